@@ -1,0 +1,45 @@
+#pragma once
+// The one failure type of the engine. Every failure carries a number and a
+// description up to the routine that reports it to the operator as
+// "Error N (description) in procedure ...". The numbers follow the ones that
+// Access users know for the common cases; the descriptions are our own.
+
+#include <exception>
+#include <string>
+
+namespace jet {
+
+namespace err {
+inline constexpr int kOverflow = 6;           // value does not fit the target type
+inline constexpr int kSubscript = 9;          // subscript out of range
+inline constexpr int kTypeMismatch = 13;      // value cannot be converted
+inline constexpr int kNoCurrentRow = 3021;    // cursor is before the first or after the last row
+inline constexpr int kDuplicateKey = 3022;    // a unique index already holds this key
+inline constexpr int kFileNotFound = 3024;    // no file at that path
+inline constexpr int kNotDatabase = 3049;     // not an Access database, or damaged
+inline constexpr int kFileInUse = 3051;       // cannot open the file (permissions, sharing)
+inline constexpr int kNoSuchTable = 3078;     // no table of that name
+inline constexpr int kReadOnly = 3027;        // database or object is read-only
+inline constexpr int kFieldTooSmall = 3163;   // text longer than the column allows
+inline constexpr int kRowLocked = 3260;       // file stayed locked by another process
+inline constexpr int kNoSuchField = 3265;     // no field of that name
+inline constexpr int kUnrecognisedFormat = 3343;  // a format this engine does not read
+inline constexpr int kPassword = 3031;        // password-protected or encrypted
+inline constexpr int kIo = 3043;              // disk or network error
+}  // namespace err
+
+class Error : public std::exception {
+public:
+    Error(int number, std::string description)
+        : m_number(number), m_description(std::move(description)) {}
+
+    int number() const noexcept { return m_number; }
+    const std::string& description() const noexcept { return m_description; }
+    const char* what() const noexcept override { return m_description.c_str(); }
+
+private:
+    int m_number;
+    std::string m_description;
+};
+
+}  // namespace jet

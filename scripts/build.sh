@@ -1,0 +1,7 @@
+#!/usr/bin/env bash
+# Configures and builds Korvex into ./build (or $KORVEX_BUILD_DIR).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build="${KORVEX_BUILD_DIR:-build}"
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo ${KORVEX_CMAKE_ARGS:-} >/dev/null
+cmake --build "$build" -j"$(nproc)"
