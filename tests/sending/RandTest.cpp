@@ -27,6 +27,11 @@ struct RandCase {
     std::int32_t expected;
 };
 
+void PrintTo(const RandCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class RandCases : public ::testing::TestWithParam<RandCase> {};
 
 TEST_P(RandCases, GivesWholePartOfCountTimesRPlusLow)

@@ -87,6 +87,11 @@ std::vector<DrawCase> drawCases()
     };
 }
 
+void PrintTo(const DrawCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class ResultDrawCases : public ::testing::TestWithParam<DrawCase> {};
 
 TEST_P(ResultDrawCases, ReseedsThenDrawsInOrder)
