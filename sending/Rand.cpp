@@ -8,6 +8,9 @@
 
 namespace korvex {
 
+namespace {
+
+// floor(r * n), exact for every float 0 <= r < 1 and every |n| < 2^33.
 std::int64_t scaledFloor(float r, std::int64_t n)
 {
     if (!(r >= 0.0f && r < 1.0f)) {
@@ -33,6 +36,8 @@ std::int64_t scaledFloor(float r, std::int64_t n)
     // floor of a negative product rounds away from zero unless it is whole.
     return -static_cast<std::int64_t>(whole) - (exact ? 0 : 1);
 }
+
+}  // namespace
 
 std::int32_t Rand(RandomSource& source, std::int32_t low, std::int32_t high)
 {

@@ -26,7 +26,4 @@ std::int32_t Rand(std::int32_t low, std::int32_t high);
 // n must be at least 1.
 int drawOneTo(RandomSource& source, int n);
 
-// floor(r * n), exact for every float 0 <= r < 1 and every |n| < 2^33.
-std::int64_t scaledFloor(float r, std::int64_t n);
-
 }  // namespace korvex
