@@ -16,10 +16,12 @@
 // involved, so the sequence after fixedStart() (state = 123) is fixed.
 //
 // Reseeding replaces the state by finalize(state xor finalize(entropy)), where
-// finalize is the last three lines above; the entropy is the clock in ticks,
-// or, in seeded mode, the run's seed plus a counter of reseeds. Seeded mode
-// lets a console run repeat itself draw for draw, score draws included, while
-// the window keeps reseeding from the clock.
+// finalize(x) is the z and raw lines above applied to z = x; the entropy is the
+// clock in nanosecond ticks, or, in seeded mode, the run's seed plus the number
+// of reseeds so far. Seeded mode lets a console run repeat itself draw for
+// draw, score draws included, while the window keeps reseeding from the clock.
+// A fixed start restarts from 123 in either mode; the reseed count carries on,
+// so a seeded run's score draws after it still depend on the seed.
 //
 // The process has one thread; the generator is not guarded against
 // concurrent use.
