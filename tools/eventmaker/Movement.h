@@ -1,0 +1,37 @@
+#pragma once
+// Movements for generated events: who sits where and which boards each table
+// plays, round by round, in the shape of the RoundData table.
+
+#include <string>
+#include <vector>
+
+namespace korvex::maker {
+
+struct Seating {
+    int table = 0;
+    int round = 0;
+    int nsPair = 0;
+    int ewPair = 0;
+    int lowBoard = 0;
+    int highBoard = 0;
+};
+
+enum class MovementKind { Mitchell, Howell };
+
+// Rows by round, then table. Throws std::invalid_argument when the movement
+// cannot be played with these numbers (see the limits below).
+//
+// Mitchell: North-South pair t stays at table t; East-West pairs T+1..2T move
+// up a table each round and the board sets move down a table, so both meet a
+// new set every round. With an even number of tables the East-West pairs skip
+// a table after half the rounds, without which they would meet their first
+// boards again; rounds are then limited to T-1 (T when odd).
+//
+// Howell: 2T pairs, and up to 2T-1 rounds in which every pair meets every
+// other pair once (the circle method: pair 2T stays at table 1, the others
+// rotate). The pairs p and q play board set (p + q) mod (2T-1), with pair 2T
+// counting as p, which gives every pair each set once; in one round every
+// table plays the same set, as with duplicated boards.
+std::vector<Seating> makeMovement(MovementKind kind, int tables, int rounds, int boardsPerRound);
+
+}  // namespace korvex::maker
