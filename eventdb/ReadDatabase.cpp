@@ -40,7 +40,7 @@ void loadRoundRows(jet::Database& db, ScheduleBuilder& builder)
 
 bool ReadDatabase(EventView& view, const std::string& db_name, EventSchedule& schedule)
 {
-    try {
+    return runReported(view, "ReadDatabase of Form frmKorvex", [&] {
         jet::Database db = jet::Database::open(db_name, jet::OpenMode::ReadOnly);
         ScheduleBuilder builder;
         loadSections(db, builder);
@@ -50,16 +50,12 @@ bool ReadDatabase(EventView& view, const std::string& db_name, EventSchedule& sc
         jet::Cursor settings = db.openCursor(tables::settings::kTable);
         const bool fromNbo = settings.field(tables::settings::kNameSource).equalsNumberText("1");
         view.setNameSourceText(fromNbo ? kNameSourceNbo : kNameSourceTable);
-        return true;
-    } catch (const jet::Error& e) {
-        reportFailure(view, e, "ReadDatabase of Form frmKorvex");
-        return false;
-    }
+    });
 }
 
 void Initialise(EventView& view, const std::string& db_name, EventSchedule& schedule)
 {
-    try {
+    runReported(view, "Initialise of Form frmKorvex", [&] {
         view.setDatabaseText(db_name);
         ReadDatabase(view, db_name, schedule);
         view.clearSections();
@@ -68,9 +64,7 @@ void Initialise(EventView& view, const std::string& db_name, EventSchedule& sche
             view.addSection(s.letter);
         view.setSectionIndex(0);
         view.enableSendButtons();
-    } catch (const jet::Error& e) {
-        reportFailure(view, e, "Initialise of Form frmKorvex");
-    }
+    });
 }
 
 }  // namespace korvex

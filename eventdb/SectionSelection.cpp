@@ -6,16 +6,14 @@ namespace korvex {
 
 void cboSection_Click(EventView& view, const EventSchedule& schedule)
 {
-    try {
+    runReported(view, "cboSection_Click of Form frmKorvex", [&] {
         view.clearRounds();
         view.addRound("All");
         const int rounds = roundsOffered(schedule, view.sectionIndex(), view.sectionText());
         for (int r = 1; r <= rounds; ++r)
             view.addRound(std::to_string(r));
         view.setRoundIndex(0);
-    } catch (const jet::Error& e) {
-        reportFailure(view, e, "cboSection_Click of Form frmKorvex");
-    }
+    });
 }
 
 }  // namespace korvex
