@@ -14,7 +14,7 @@ void cmdAutoRun_Click(SendView& view, EventState& state, ResendTimer& timer, con
         SendNumbers(view, state.schedule, state.db_name, state.programFolder, services.random, services.clock);
         ReadDatabase(view, state.db_name, state.schedule);
         SendResults(view, state.schedule, state.db_name,
-                    SendResultsRange{1, state.schedule.max_round, 1, state.schedule.num_sections()},
+                    SendResultsRange{1, state.schedule.max_round, 1, state.schedule.num_sections(), {}},
                     services.random, services.clock);
         timer.setIntervalMs(kResendIntervalMs);
         timer.setEnabled(true);
@@ -30,7 +30,7 @@ void BMTimer_Tick(SendView& view, EventState& state, ResendTimer& timer, const R
         timer.setEnabled(false);
         ReadDatabase(view, state.db_name, state.schedule);
         SendResults(view, state.schedule, state.db_name,
-                    SendResultsRange{round, state.schedule.max_round, 1, state.schedule.num_sections()},
+                    SendResultsRange{round, state.schedule.max_round, 1, state.schedule.num_sections(), {}},
                     services.random, services.clock);
         timer.setEnabled(true);
     });

@@ -82,6 +82,8 @@ void SendResults(SendView& view, const EventSchedule& schedule, const std::strin
         for (int round = range.firstRound; round <= range.lastRound; ++round) {
             byteNumber(round, "round");
             for (int position = range.firstSection; position <= range.lastSection; ++position) {
+                if (!range.onlySections.empty() && range.onlySections.count(position) == 0)
+                    continue;
                 const SectionEntry& section = schedule.section(position);
                 for (int table = 1; table <= section.tables; ++table) {
                     byteNumber(table, "table");

@@ -5,6 +5,7 @@
 // each table's boards.
 
 #include <cstdint>
+#include <set>
 #include <string>
 
 #include "eventdb/EventSchedule.h"
@@ -19,6 +20,9 @@ struct SendResultsRange {
     int lastRound = 1;
     int firstSection = 1;  // section positions in the schedule, inclusive
     int lastSection = 1;
+    // When not empty, only these section positions of the range are sent (the
+    // console runner's choice of sections; the window always sends the range).
+    std::set<int> onlySections;
 };
 
 // Reports its own failures with "SendResults of Form frmKorvex"; rows stored
