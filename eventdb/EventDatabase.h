@@ -10,22 +10,15 @@
 #include <string>
 #include <variant>
 
+#include "jet/CalendarValue.h"
 #include "jet/Value.h"
 
 namespace korvex {
 
-// A calendar day, written with no time of day.
-struct DateOnly {
-    int year = 1899;
-    int month = 12;
-    int day = 30;
-};
-// A time of day, written on the day Access uses for times alone (1899-12-30).
-struct TimeOfDay {
-    int hour = 0;
-    int minute = 0;
-    int second = 0;
-};
+// A calendar day, written with no time of day; a time of day, written on the
+// day Access uses for times alone (1899-12-30).
+using DateOnly = jet::DateOnly;
+using TimeOfDay = jet::TimeOfDay;
 
 // What setField takes; the engine converts it to the column's own type (a
 // section identifier text into a number column, a number into a text column).

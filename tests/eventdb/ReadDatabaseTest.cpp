@@ -3,6 +3,7 @@
 #include "eventdb/ReadDatabase.h"
 #include "eventdb/SectionSelection.h"
 #include "jet/Database.h"
+#include "support/DeleteRows.h"
 #include "support/RecordingView.h"
 #include "support/TempCopy.h"
 
@@ -106,29 +107,10 @@ TEST(ReadDatabase, AFailedReloadKeepsTheScheduleItHad)
     EXPECT_EQ(l.schedule.num_round_rows(), 32);
 }
 
-// Marks every row of the Section table deleted in the slot table of its page.
-void deleteAllSections(const test::TempCopy& copy)
-{
-    std::vector<jet::RowId> rows;
-    {
-        jet::Database db = jet::Database::open(copy.path(), jet::OpenMode::ReadOnly);
-        for (jet::Cursor c = db.openCursor("Section"); !c.atEnd(); c.moveNext())
-            rows.push_back(c.rowId());
-    }
-    for (const jet::RowId& id : rows) {
-        // Data page: the slot table starts at byte 14, two bytes a slot; 0xC000 marks a deleted row.
-        jet::Database db = jet::Database::open(copy.path(), jet::OpenMode::ReadOnly);
-        const jet::PagePtr page = db.pages().page(id.page);
-        const size_t at = 14 + 2 * static_cast<size_t>(id.row);
-        const uint8_t high = static_cast<uint8_t>((*page)[at + 1] | 0xC0);
-        copy.patch(uint64_t{id.page} * jet::kPageSize + at + 1, &high, 1);
-    }
-}
-
 TEST(ReadDatabase, AnEmptySectionTableOffersAllAndRoundOne)
 {
     test::TempCopy copy("event-numeric.bws");
-    deleteAllSections(copy);
+    test::deleteRows(copy, "Section");
     Loaded l;
     initialise(l, copy.path());
     ASSERT_TRUE(l.view.messages.empty()) << l.view.messages.front();

@@ -1,0 +1,72 @@
+#include "eventdb/EventDatabase.h"
+
+#include "jet/Connection.h"
+#include "jet/Recordset.h"
+
+namespace korvex {
+
+namespace {
+
+jet::Value toValue(const FieldValue& value)
+{
+    struct Convert {
+        jet::Value operator()(const std::string& v) const { return jet::Value::text(v); }
+        jet::Value operator()(std::uint8_t v) const { return jet::Value::byte(v); }
+        jet::Value operator()(std::int16_t v) const { return jet::Value::int16(v); }
+        jet::Value operator()(std::int32_t v) const { return jet::Value::int32(v); }
+        jet::Value operator()(bool v) const { return jet::Value::boolean(v); }
+        jet::Value operator()(const DateOnly& v) const { return jet::dateValue(v); }
+        jet::Value operator()(const TimeOfDay& v) const { return jet::timeValue(v); }
+    };
+    return std::visit(Convert{}, value);
+}
+
+}  // namespace
+
+class EventRecordset::Impl {
+public:
+    explicit Impl(jet::Recordset rs) : rows(std::move(rs)) {}
+    jet::Recordset rows;
+};
+
+class EventDatabase::Impl {
+public:
+    explicit Impl(jet::Connection c) : connection(std::move(c)) {}
+    jet::Connection connection;
+};
+
+EventRecordset::EventRecordset(std::unique_ptr<Impl> impl) : m_impl(std::move(impl)) {}
+EventRecordset::EventRecordset(EventRecordset&&) noexcept = default;
+EventRecordset& EventRecordset::operator=(EventRecordset&&) noexcept = default;
+EventRecordset::~EventRecordset() = default;
+
+bool EventRecordset::atEnd() const { return m_impl->rows.atEnd(); }
+void EventRecordset::moveNext() { m_impl->rows.moveNext(); }
+jet::Value EventRecordset::field(const std::string& name) const { return m_impl->rows.field(name); }
+void EventRecordset::edit() { m_impl->rows.edit(); }
+void EventRecordset::addNew() { m_impl->rows.addNew(); }
+void EventRecordset::setField(const std::string& name, const FieldValue& value)
+{
+    m_impl->rows.setField(name, toValue(value));
+}
+void EventRecordset::update() { m_impl->rows.update(); }
+void EventRecordset::close() { m_impl->rows.close(); }
+
+EventDatabase EventDatabase::open(const std::string& path)
+{
+    return EventDatabase(std::make_unique<Impl>(jet::Connection::open(path)));
+}
+
+EventDatabase::EventDatabase(std::unique_ptr<Impl> impl) : m_impl(std::move(impl)) {}
+EventDatabase::EventDatabase(EventDatabase&&) noexcept = default;
+EventDatabase& EventDatabase::operator=(EventDatabase&&) noexcept = default;
+EventDatabase::~EventDatabase() = default;
+
+EventRecordset EventDatabase::openRecordset(const std::string& table)
+{
+    return EventRecordset(std::make_unique<EventRecordset::Impl>(m_impl->connection.openRecordset(table)));
+}
+
+void EventDatabase::close() { m_impl->connection.close(); }
+
+}  // namespace korvex
