@@ -87,13 +87,13 @@ TEST(UpdateRound, WhenTheClearIsLockedOutTheRequestStaysForTheNextCall)
     test::TempCopy copy("event-numeric.bws");
     setRequest(copy.path(), 0, 3);
     test::RecordingView view;
+    const int fd = ::open(copy.path().c_str(), O_RDWR);
+    ASSERT_GE(fd, 0);
     {
-        const int fd = ::open(copy.path().c_str(), O_RDWR);
-        ASSERT_GE(fd, 0);
-        jet::FileLock otherWriter(fd);
+        jet::FileLock otherWriter(fd);  // as another program's Update holds it
         EXPECT_EQ(UpdateRound(view, copy.path()), 3);
-        ::close(fd);
     }
+    ::close(fd);
     ASSERT_EQ(view.messages.size(), 1u);
     EXPECT_EQ(view.messages[0].rfind("Error 3260 (", 0), 0u) << view.messages[0];
     EXPECT_EQ(request(copy.path(), 0), "3");
