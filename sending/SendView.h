@@ -8,6 +8,13 @@
 
 namespace korvex {
 
+// Thrown by a view out of the routine that is running when the program must
+// end in the middle of it (the operator confirmed a close during a pause, or
+// interrupted a console run). It is deliberately not a std::exception, so no
+// routine reports it as a failure: it unwinds through them, closing their
+// files on the way, up to the handler that started the work.
+struct RunStopped {};
+
 class SendView : public EventView {
 public:
     // Appends a line to lstResults (an empty text gives a blank line) and
@@ -20,7 +27,8 @@ public:
 
     // Handles the window events that are pending, waiting up to maxWaitMs for
     // one to arrive when none is. Other handlers (a click, a timer tick, a
-    // close request) run to their end inside this call.
+    // close request) run to their end inside this call. Throws RunStopped when
+    // one of them ended the program.
     virtual void handlePendingEvents(int maxWaitMs) = 0;
 };
 

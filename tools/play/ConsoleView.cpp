@@ -94,7 +94,7 @@ void ConsoleView::checkInterrupt()
 {
     if (interruptRequested()) {
         finishProgress();
-        throw Interrupted{};
+        throw RunStopped{};
     }
 }
 

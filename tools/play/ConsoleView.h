@@ -15,11 +15,6 @@
 
 namespace korvex::play {
 
-// Thrown out of the routines when the operator interrupts the run. It is not
-// a std::exception, so no routine reports it as a failure: it unwinds through
-// them, closing the file on the way.
-struct Interrupted {};
-
 // Set from a signal handler.
 void requestInterrupt();
 bool interruptRequested();

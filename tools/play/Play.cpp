@@ -236,7 +236,7 @@ int runPlay(const PlayOptions& options, ConsoleView& view, const std::filesystem
                 BMTimer_Tick(view, state, timer, services);
             }
         }
-    } catch (const Interrupted&) {
+    } catch (const RunStopped&) {
         return kPlayInterrupted;
     }
     return view.messagesShown() > 0 ? kPlayFailed : kPlayOk;
