@@ -53,6 +53,12 @@ QLabel* label(QWidget& form, const char* name, const char* caption, int left, in
 {
     auto* widget = place(new QLabel(QString::fromLatin1(caption), &form), name, left, top, width, height);
     widget->setFont(font);
+    // The stand-in for Arial runs a little wider than the font the layout was
+    // drawn with; a caption that no longer fits grows to the right rather
+    // than losing its last letters ("Database Name").
+    const int needed = widget->sizeHint().width();
+    if (needed > widget->width())
+        widget->resize(needed, widget->height());
     return widget;
 }
 

@@ -54,7 +54,16 @@ TEST_P(Layout, ControlHasItsPlaceSizeAndCaption)
     const Placement& p = GetParam();
     QWidget* widget = control<QWidget>(p.name);
     ASSERT_NE(widget, nullptr);
-    EXPECT_EQ(widget->geometry(), pixels(p.left, p.top, p.width, p.height));
+    const QRect drawn = pixels(p.left, p.top, p.width, p.height);
+    if (auto* label = qobject_cast<QLabel*>(widget)) {
+        // A label may grow to the right so that its whole caption shows.
+        EXPECT_EQ(widget->pos(), drawn.topLeft());
+        EXPECT_EQ(widget->height(), drawn.height());
+        EXPECT_GE(widget->width(), drawn.width());
+        EXPECT_GE(widget->width(), label->fontMetrics().horizontalAdvance(label->text()));
+    } else {
+        EXPECT_EQ(widget->geometry(), drawn);
+    }
     EXPECT_EQ(captionOf(widget).toStdString(), p.caption);
     EXPECT_EQ(widget->isVisible(), !p.hidden);
 }
