@@ -4,6 +4,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -45,6 +46,7 @@ FrmKorvex::FrmKorvex(Prompter& prompter, Settings& settings, ProcessServices ser
     connect(m_controls.cmdClearResults, &QPushButton::clicked, this, &FrmKorvex::cmdClearResultsClick);
     // activated: a choice from the list, not typing.
     connect(m_controls.cboDelay, &QComboBox::activated, this, &FrmKorvex::cboDelayClick);
+    m_controls.cboDelay->lineEdit()->installEventFilter(this);
     connect(m_controls.cboSection, &QComboBox::activated, this, &FrmKorvex::cboSectionClick);
 }
 
@@ -96,6 +98,18 @@ void FrmKorvex::closeEvent(QCloseEvent* event)
     }
     m_unloaded = true;
     event->accept();
+}
+
+// Enter in the delay's text would pick the list entry of that text and so
+// store it; a typed delay is used but never stored.
+bool FrmKorvex::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_controls.cboDelay->lineEdit() && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter)
+            return true;
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void FrmKorvex::cmdClearResultsClick()

@@ -34,6 +34,12 @@ TEST_F(FrmKorvexFixture, TypedDelayIsUsedButNotStored)
     EXPECT_EQ(form.delayText(), "52");
     QTest::keyClicks(delay->lineEdit(), "x");
     EXPECT_EQ(form.delayText(), "52x") << "any text is accepted";
+
+    // Typing the text of a list entry and pressing Enter is still typing.
+    delay->lineEdit()->clear();
+    QTest::keyClicks(delay->lineEdit(), "5");
+    QTest::keyClick(delay->lineEdit(), Qt::Key_Return);
+    EXPECT_EQ(form.delayText(), "5");
     EXPECT_EQ(settings.read("Korvex", "Delay", "unset"), QStringLiteral("unset"));
 }
 
