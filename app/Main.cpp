@@ -1,6 +1,7 @@
 #include "app/Main.h"
 
 #include <QApplication>
+#include <QDir>
 #include <memory>
 
 #include "app/ConsolePrompter.h"
@@ -18,7 +19,9 @@ int Main(int argc, char** argv)
         prompter = std::make_unique<ConsolePrompter>();
     else
         prompter = std::make_unique<MessageBoxPrompter>();
-    Settings settings(QCoreApplication::applicationDirPath());
+    // The folder as the platform writes it (backslashes on Windows), since it
+    // names the settings of this installation.
+    Settings settings(QDir::toNativeSeparators(QCoreApplication::applicationDirPath()));
 
     FrmKorvex form(*prompter, settings, nativeProcessServices());
     QObject::connect(&application, &QGuiApplication::commitDataRequest, &form, &FrmKorvex::endSession);

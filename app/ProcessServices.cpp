@@ -15,6 +15,8 @@ ProcessServices nativeProcessServices()
         std::fflush(nullptr);
         std::_Exit(status);
     };
+    // closeEverything stays empty until the database engine offers one to
+    // register here; TidyDB then has nothing to close.
     return services;
 }
 
