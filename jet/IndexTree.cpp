@@ -83,6 +83,36 @@ void checkNulls(const IndexKey& key, const IndexRules& rules)
         throw Error(err::kIndexNull, "a column of a required index key is null");
 }
 
+// The staged halves of every change: they read, check and change pages in
+// the edit only; the caller commits or drops it.
+bool stageInsert(IndexTreeEdit& edit, const IndexKey& key, uint32_t dataPage, uint8_t dataRow,
+                 const IndexRules& rules)
+{
+    checkNulls(key, rules);
+    IndexEntry e = makeEntry(key, dataPage, dataRow);
+    if (rules.ignoreNulls && key.allNull())
+        return false;
+    const auto path = edit.findPath(e);
+    const std::size_t pos = checkedPosition(edit, path, e, key, rules);
+    edit.insertAt(path, pos, std::move(e));
+    return true;
+}
+
+bool stageRemove(IndexTreeEdit& edit, const IndexKey& key, uint32_t dataPage, uint8_t dataRow,
+                 const IndexRules& rules)
+{
+    const IndexEntry e = makeEntry(key, dataPage, dataRow);
+    if (rules.ignoreNulls && key.allNull())
+        return false;
+    const auto path = edit.findPath(e);
+    const IndexPage& leaf = edit.page(path.back().page);
+    const std::size_t pos = lowerBound(leaf, e);
+    if (pos == leaf.entries.size() || !sameEntry(leaf.entries[pos], e))
+        throw Error(err::kNotDatabase, "the index has no entry for " + rowName(dataPage, dataRow));
+    edit.eraseAt(path, pos);
+    return true;
+}
+
 }  // namespace
 
 void IndexTree::writeEmptyRoot(IndexPageStore& store, uint32_t rootPage, uint32_t tdefPage)
@@ -95,42 +125,41 @@ void IndexTree::writeEmptyRoot(IndexPageStore& store, uint32_t rootPage, uint32_
 
 void IndexTree::checkInsert(const IndexKey& key, uint32_t dataPage, uint8_t dataRow, const IndexRules& rules) const
 {
-    checkNulls(key, rules);
-    const IndexEntry e = makeEntry(key, dataPage, dataRow);
-    if (rules.ignoreNulls && key.allNull())
-        return;
     IndexTreeEdit edit(m_store, m_root);
-    checkedPosition(edit, edit.findPath(e), e, key, rules);
+    stageInsert(edit, key, dataPage, dataRow, rules);
 }
 
 bool IndexTree::insert(const IndexKey& key, uint32_t dataPage, uint8_t dataRow, const IndexRules& rules)
 {
-    checkNulls(key, rules);
-    IndexEntry e = makeEntry(key, dataPage, dataRow);
-    if (rules.ignoreNulls && key.allNull())
-        return false;
     IndexTreeEdit edit(m_store, m_root);
-    const auto path = edit.findPath(e);
-    const std::size_t pos = checkedPosition(edit, path, e, key, rules);
-    edit.insertAt(path, pos, std::move(e));
+    const bool inserted = stageInsert(edit, key, dataPage, dataRow, rules);
     edit.commit();
-    return true;
+    return inserted;
 }
 
 bool IndexTree::remove(const IndexKey& key, uint32_t dataPage, uint8_t dataRow, const IndexRules& rules)
 {
-    const IndexEntry e = makeEntry(key, dataPage, dataRow);
-    if (rules.ignoreNulls && key.allNull())
-        return false;
     IndexTreeEdit edit(m_store, m_root);
-    const auto path = edit.findPath(e);
-    const IndexPage& leaf = edit.page(path.back().page);
-    const std::size_t pos = lowerBound(leaf, e);
-    if (pos == leaf.entries.size() || !sameEntry(leaf.entries[pos], e))
-        throw Error(err::kNotDatabase, "the index has no entry for " + rowName(dataPage, dataRow));
-    edit.eraseAt(path, pos);
+    const bool removed = stageRemove(edit, key, dataPage, dataRow, rules);
     edit.commit();
-    return true;
+    return removed;
+}
+
+void IndexTree::checkReplace(const IndexKey& oldKey, uint32_t oldPage, uint8_t oldRow, const IndexKey& newKey,
+                             uint32_t newPage, uint8_t newRow, const IndexRules& rules) const
+{
+    IndexTreeEdit edit(m_store, m_root);
+    stageRemove(edit, oldKey, oldPage, oldRow, rules);
+    stageInsert(edit, newKey, newPage, newRow, rules);
+}
+
+void IndexTree::replace(const IndexKey& oldKey, uint32_t oldPage, uint8_t oldRow, const IndexKey& newKey,
+                        uint32_t newPage, uint8_t newRow, const IndexRules& rules)
+{
+    IndexTreeEdit edit(m_store, m_root);
+    stageRemove(edit, oldKey, oldPage, oldRow, rules);
+    stageInsert(edit, newKey, newPage, newRow, rules);
+    edit.commit();
 }
 
 }  // namespace jet

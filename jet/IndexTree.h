@@ -53,6 +53,16 @@ public:
     // Removes the entry of a row. Returns false when ignore-nulls gave the row
     // no entry. Throws jet::Error (err::kNotDatabase) when the entry is missing.
     bool remove(const IndexKey& key, uint32_t dataPage, uint8_t dataRow, const IndexRules& rules);
+    // Moves a row's entry to its new key and place in one change (an edited
+    // key column, or a row moved to another page). The new entry is checked
+    // with the row's old entry already gone, so a row never collides with
+    // itself; on any failure nothing is written.
+    void replace(const IndexKey& oldKey, uint32_t oldPage, uint8_t oldRow, const IndexKey& newKey,
+                 uint32_t newPage, uint8_t newRow, const IndexRules& rules);
+    // Throws what replace would throw, without changing anything. Checking
+    // every index of a table first lets an edit touch none when one refuses.
+    void checkReplace(const IndexKey& oldKey, uint32_t oldPage, uint8_t oldRow, const IndexKey& newKey,
+                      uint32_t newPage, uint8_t newRow, const IndexRules& rules) const;
 
     // Walks the whole tree and throws jet::Error (err::kNotDatabase, naming
     // the page) at the first broken rule: entries out of order, leaf chain

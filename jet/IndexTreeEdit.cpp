@@ -26,7 +26,13 @@ IndexPage& IndexTreeEdit::load(uint32_t n)
         return it->second;
     if (n == 0 || n >= kProvisionalBase)
         damaged(m_root, "the tree refers to page " + std::to_string(n));
-    return m_pages.emplace(n, IndexPage::decode(m_store.read(n), n)).first->second;
+    IndexPage& p = m_pages.emplace(n, IndexPage::decode(m_store.read(n), n)).first->second;
+    if (n == m_root)
+        m_tdef = p.tdefPage;
+    else if (p.tdefPage != load(m_root).tdefPage)
+        damaged(n, "it belongs to the table at page " + std::to_string(p.tdefPage) + ", the index's root to " +
+                       std::to_string(m_tdef));
+    return p;
 }
 
 IndexPage& IndexTreeEdit::modify(uint32_t n)

@@ -64,6 +64,7 @@ private:
 
     IndexPageStore& m_store;
     uint32_t m_root;
+    uint32_t m_tdef = 0;
     std::map<uint32_t, IndexPage> m_pages;
     std::set<uint32_t> m_dirty;
     std::vector<uint32_t> m_created;

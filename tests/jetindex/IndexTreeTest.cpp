@@ -211,6 +211,35 @@ TEST_F(IndexTreeFixture, UniqueIndexRefusesEveryDuplicateAndChangesNothing)
     expectMatchesModel(model);
 }
 
+TEST_F(IndexTreeFixture, ReplaceMovesAnEntryWithoutCollidingWithItself)
+{
+    const IndexRules unique{true, false, true};
+    Model model;
+    const auto key = [](int v) { return IndexKey().addLong(v); };
+    for (int i = 0; i < 1500; ++i) {
+        ASSERT_TRUE(tree.insert(key(i), 20, static_cast<uint8_t>(i % 200), unique));
+        model.insert(IndexEntry{key(i).bytes(), 20, static_cast<uint8_t>(i % 200), 0});
+    }
+    // Same key, row moved to another page: not a duplicate of itself.
+    tree.replace(key(700), 20, 700 % 200, key(700), 31, 4, unique);
+    model.erase(IndexEntry{key(700).bytes(), 20, 700 % 200, 0});
+    model.insert(IndexEntry{key(700).bytes(), 31, 4, 0});
+    // New key at the far end of the index, so the entry changes leaf.
+    tree.replace(key(3), 20, 3, key(5000), 20, 3, unique);
+    model.erase(IndexEntry{key(3).bytes(), 20, 3, 0});
+    model.insert(IndexEntry{key(5000).bytes(), 20, 3, 0});
+    expectMatchesModel(model);
+
+    // Onto another row's key: refused whole, the old entry stays.
+    expectRefusedUntouched(store, [&] { tree.checkReplace(key(10), 20, 10, key(11), 20, 10, unique); },
+                           jet::err::kDuplicateKey);
+    expectRefusedUntouched(store, [&] { tree.replace(key(10), 20, 10, key(11), 20, 10, unique); },
+                           jet::err::kDuplicateKey);
+    expectRefusedUntouched(store, [&] { tree.replace(key(10), 20, 10, IndexKey().addNull(), 20, 10, unique); },
+                           jet::err::kIndexNull);
+    expectMatchesModel(model);
+}
+
 TEST_F(IndexTreeFixture, NullRules)
 {
     IndexKey allNull;
