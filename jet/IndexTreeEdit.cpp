@@ -32,6 +32,8 @@ IndexPage& IndexTreeEdit::load(uint32_t n)
         if (ref >= kProvisionalBase)
             damaged(n, "it refers to page " + std::to_string(ref));
     };
+    if (decoded.leaf && decoded.childTailPage != 0)
+        damaged(n, "a leaf with a child tail");
     stored(decoded.prevPage);
     stored(decoded.nextPage);
     stored(decoded.childTailPage);
