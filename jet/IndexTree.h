@@ -23,6 +23,13 @@ struct IndexRules {
     bool unique = false;       // unique or primary key: no two equal keys unless all null
     bool ignoreNulls = false;  // rows whose key columns are all null get no entry
     bool required = false;     // required or primary key: no null key column
+
+    // From a real index's flag byte (0x01 unique, 0x02 ignore nulls,
+    // 0x08 required) and whether a primary key uses it.
+    static IndexRules fromFlags(uint8_t flags, bool primaryKey)
+    {
+        return {primaryKey || (flags & 0x01) != 0, (flags & 0x02) != 0, primaryKey || (flags & 0x08) != 0};
+    }
 };
 
 struct IndexTreeSummary {
@@ -63,6 +70,9 @@ public:
     // every index of a table first lets an edit touch none when one refuses.
     void checkReplace(const IndexKey& oldKey, uint32_t oldPage, uint8_t oldRow, const IndexKey& newKey,
                       uint32_t newPage, uint8_t newRow, const IndexRules& rules) const;
+
+    // The entries whose key bytes equal key, in index order (row order).
+    std::vector<IndexEntry> lookup(const IndexKey& key) const;
 
     // Walks the whole tree and throws jet::Error (err::kNotDatabase, naming
     // the page) at the first broken rule: entries out of order, leaf chain
