@@ -78,8 +78,9 @@ public:
     // the page) at the first broken rule: entries out of order, leaf chain
     // links that disagree with the tree, node entries that differ from their
     // child's last entry, misplaced child tails, empty non-root pages, a page
-    // reached twice, pages of another table.
-    IndexTreeSummary validate() const;
+    // reached twice, pages of another table. With rules, also a repeated key
+    // in a unique index and an all-null key where nulls are ignored.
+    IndexTreeSummary validate(const IndexRules& rules = {}) const;
 
 private:
     IndexPageStore& m_store;

@@ -297,6 +297,25 @@ TEST_F(IndexTreeFixture, NullRules)
     EXPECT_EQ(tree.validate().entries.size(), 2u);
 }
 
+TEST_F(IndexTreeFixture, ValidateChecksTheIndexRules)
+{
+    const IndexRules unique{true, false, false};
+    const IndexRules ignoreNulls{false, true, false};
+    IndexKey allNull;
+    allNull.addNull().addNull(jet::KeyDirection::Descending);
+    IndexKey partlyNull;
+    partlyNull.addNull().addLong(0);
+    ASSERT_TRUE(tree.insert(allNull, 1, 1, IndexRules{}));
+    ASSERT_TRUE(tree.insert(allNull, 1, 2, IndexRules{}));
+    ASSERT_TRUE(tree.insert(partlyNull, 2, 1, IndexRules{}));
+    EXPECT_NO_THROW(tree.validate(unique));  // all-null keys may repeat
+    EXPECT_THROW(tree.validate(ignoreNulls), jet::Error);
+
+    ASSERT_TRUE(tree.insert(partlyNull, 2, 2, IndexRules{}));
+    EXPECT_NO_THROW(tree.validate());
+    EXPECT_THROW(tree.validate(unique), jet::Error);
+}
+
 TEST_F(IndexTreeFixture, RefusesWhatWouldBreakTheIndex)
 {
     IndexKey k;
