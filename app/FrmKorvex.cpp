@@ -1,0 +1,262 @@
+#include "app/FrmKorvex.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTimer>
+
+#include "app/FormPosition.h"
+#include "app/FormUnload.h"
+#include "app/KorvexInitialise.h"
+#include "app/Prompter.h"
+#include "app/Settings.h"
+#include "eventdb/FailureReport.h"
+#include "jet/Error.h"
+
+namespace korvex {
+
+namespace {
+
+const QString kTitle = QStringLiteral("Korvex");
+const QString kDelaySection = QStringLiteral("Korvex");
+const QString kDelayKey = QStringLiteral("Delay");
+
+QString fromUtf8(const std::string& text)
+{
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+}  // namespace
+
+FrmKorvex::FrmKorvex(Prompter& prompter, Settings& settings, ProcessServices services, QWidget* parent)
+    : QWidget(parent)
+    , m_prompter(prompter)
+    , m_settings(settings)
+    , m_services(std::move(services))
+    , m_controls(buildFrmKorvexControls(*this))
+{
+    setObjectName(QStringLiteral("frmKorvex"));
+    setWindowTitle(kTitle);
+
+    connect(m_controls.cmdClearResults, &QPushButton::clicked, this, &FrmKorvex::cmdClearResultsClick);
+    // activated: a choice from the list, not typing.
+    connect(m_controls.cboDelay, &QComboBox::activated, this, &FrmKorvex::cboDelayClick);
+    m_controls.cboDelay->lineEdit()->installEventFilter(this);
+    connect(m_controls.cboSection, &QComboBox::activated, this, &FrmKorvex::cboSectionClick);
+}
+
+QString FrmKorvex::caption()
+{
+    return kTitle + QStringLiteral(KORVEX_VERSION_TEXT)
+           + QStringLiteral("  -  test harness for bridge scoring programs."
+                            "  Support and issue reports: see the README of the Korvex project.");
+}
+
+bool FrmKorvex::Form_load(const QString& commandLine, PathRule rule)
+{
+    setWindowTitle(caption());
+    FormSetPosition(*this, m_settings);
+    m_controls.cboDelay->setEditText(m_settings.read(kDelaySection, kDelayKey, QStringLiteral("1")));
+    return KorvexInitialise(*this, commandLine, rule);
+}
+
+void FrmKorvex::tickResetServer()
+{
+    m_controls.chkResetServer->setChecked(true);
+}
+
+void FrmKorvex::tickStartRetrieve()
+{
+    m_controls.chkStartRetrieve->setChecked(true);
+}
+
+void FrmKorvex::endSession()
+{
+    m_sessionEnding = true;
+    close();
+}
+
+void FrmKorvex::closeEvent(QCloseEvent* event)
+{
+    // The window system's own close request (its close button or menu) is the
+    // operator's; a close from the program's code or the session is not.
+    UnloadMode mode = UnloadMode::FormCode;
+    if (m_sessionEnding)
+        mode = UnloadMode::AppWindows;
+    else if (event->spontaneous())
+        mode = UnloadMode::FormControlMenu;
+
+    const UnloadServices services{m_settings, m_prompter, *this, m_services.closeEverything};
+    if (FormUnload(*this, mode, services)) {
+        event->ignore();
+        return;
+    }
+    m_unloaded = true;
+    event->accept();
+}
+
+// Enter in the delay's text would pick the list entry of that text and so
+// store it; a typed delay is used but never stored.
+bool FrmKorvex::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_controls.cboDelay->lineEdit() && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter)
+            return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void FrmKorvex::cmdClearResultsClick()
+{
+    m_controls.lstResults->clear();
+}
+
+void FrmKorvex::cboDelayClick()
+{
+    m_settings.save(kDelaySection, kDelayKey, m_controls.cboDelay->currentText());
+}
+
+// Offers "All" and every round of the chosen sections. Until the event load
+// keeps each section's own highest round, every section offers the event's.
+void FrmKorvex::cboSectionClick()
+{
+    try {
+        clearRounds();
+        addRound("All");
+        const int last = m_maxRound;
+        for (int round = 1; round <= last; ++round)
+            addRound(std::to_string(round));
+        setRoundIndex(0);
+    } catch (const jet::Error& error) {
+        reportFailure(*this, error, "cboSection_Click of Form frmKorvex");
+    }
+}
+
+void FrmKorvex::showMessage(const std::string& text)
+{
+    m_prompter.information(kTitle, fromUtf8(text));
+}
+
+void FrmKorvex::setDatabaseText(const std::string& text)
+{
+    m_controls.txtDatabase->setText(fromUtf8(text));
+}
+
+void FrmKorvex::setNameSourceText(const std::string& text)
+{
+    m_controls.txtnameSource->setText(fromUtf8(text));
+}
+
+void FrmKorvex::clearSections()
+{
+    m_controls.cboSection->clear();
+}
+
+void FrmKorvex::addSection(const std::string& text)
+{
+    const QSignalBlocker quiet(m_controls.cboSection);
+    m_controls.cboSection->addItem(fromUtf8(text));
+    // A pick list starts with nothing selected, whatever Qt's default.
+    if (m_controls.cboSection->count() == 1)
+        m_controls.cboSection->setCurrentIndex(-1);
+}
+
+void FrmKorvex::setSectionIndex(int index)
+{
+    {
+        const QSignalBlocker quiet(m_controls.cboSection);
+        m_controls.cboSection->setCurrentIndex(index);
+    }
+    cboSectionClick();
+}
+
+int FrmKorvex::sectionIndex() const
+{
+    return m_controls.cboSection->currentIndex();
+}
+
+std::string FrmKorvex::sectionText() const
+{
+    return m_controls.cboSection->currentText().toStdString();
+}
+
+void FrmKorvex::clearRounds()
+{
+    m_controls.cboRound->clear();
+}
+
+void FrmKorvex::addRound(const std::string& text)
+{
+    m_controls.cboRound->addItem(fromUtf8(text));
+    if (m_controls.cboRound->count() == 1)
+        m_controls.cboRound->setCurrentIndex(-1);
+}
+
+void FrmKorvex::setRoundIndex(int index)
+{
+    m_controls.cboRound->setCurrentIndex(index);
+}
+
+int FrmKorvex::roundIndex() const
+{
+    return m_controls.cboRound->currentIndex();
+}
+
+void FrmKorvex::enableSendButtons()
+{
+    m_controls.cmdSendResults->setEnabled(true);
+    m_controls.cmdSendNumbers->setEnabled(true);
+}
+
+void FrmKorvex::appendLog(const std::string& line)
+{
+    QListWidget& log = *m_controls.lstResults;
+    log.addItem(fromUtf8(line));
+    if (log.count() > 0)
+        log.scrollToItem(log.item(log.count() - 1), QAbstractItemView::PositionAtTop);
+}
+
+void FrmKorvex::setResultsCount(const std::string& text)
+{
+    m_controls.txtResults->setText(fromUtf8(text));
+}
+
+void FrmKorvex::setPlayerNumbersCount(const std::string& text)
+{
+    m_controls.txtPlayerNumbers->setText(fromUtf8(text));
+}
+
+std::string FrmKorvex::delayText() const
+{
+    return m_controls.cboDelay->currentText().toStdString();
+}
+
+bool FrmKorvex::randomNumbersTicked() const
+{
+    return m_controls.chkRandomNBO->isChecked();
+}
+
+void FrmKorvex::handlePendingEvents(int maxWaitMs)
+{
+    if (maxWaitMs > 0) {
+        // The single-shot timer wakes the wait when nothing else arrives.
+        QTimer wake;
+        wake.setSingleShot(true);
+        wake.start(maxWaitMs);
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    } else {
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+    }
+    // A close confirmed while a routine was waiting ends the program there:
+    // the position is stored and the database objects closed by then.
+    if (m_unloaded)
+        m_services.endProcess(0);
+}
+
+}  // namespace korvex

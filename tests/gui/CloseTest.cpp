@@ -1,0 +1,104 @@
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QTimer>
+#include <QWindow>
+
+#include "FrmKorvexFixture.h"
+
+namespace {
+
+using korvex::test::FrmKorvexFixture;
+
+class CloseTest : public FrmKorvexFixture {
+protected:
+    // What the window system sends when the operator uses the close button.
+    void operatorCloses()
+    {
+        QCloseEvent request;
+        QCoreApplication::sendEvent(form.windowHandle(), &request);
+    }
+
+    void expectPositionStored()
+    {
+        EXPECT_EQ(settings.read("FormPosition", "Left", "unset"), QStringLiteral("2250"));
+        EXPECT_EQ(settings.read("FormPosition", "Top", "unset"), QStringLiteral("1125"));
+    }
+
+    void SetUp() override
+    {
+        FrmKorvexFixture::SetUp();
+        form.move(150, 75);
+    }
+};
+
+TEST_F(CloseTest, OperatorAnsweringNoKeepsTheWindowAndStoresThePosition)
+{
+    prompter.answers = {false};
+    operatorCloses();
+
+    ASSERT_EQ(prompter.boxes.size(), 1u);
+    EXPECT_EQ(prompter.boxes[0].title, QStringLiteral("Quit"));
+    EXPECT_EQ(prompter.boxes[0].text, QStringLiteral("Confirm you wish to exit the program?"));
+    EXPECT_TRUE(prompter.boxes[0].question);
+    EXPECT_TRUE(form.isVisible());
+    EXPECT_EQ(closeEverythingCalls, 0);
+    expectPositionStored();
+}
+
+TEST_F(CloseTest, OperatorAnsweringYesClosesAndReleasesTheDatabase)
+{
+    prompter.answers = {true};
+    operatorCloses();
+
+    EXPECT_FALSE(form.isVisible());
+    EXPECT_EQ(closeEverythingCalls, 1);
+    expectPositionStored();
+}
+
+TEST_F(CloseTest, FailureWhileReleasingIsIgnored)
+{
+    closeEverythingFails = true;
+    prompter.answers = {true};
+    operatorCloses();
+
+    EXPECT_FALSE(form.isVisible());
+    EXPECT_EQ(closeEverythingCalls, 1);
+    EXPECT_EQ(prompter.boxes.size(), 1u) << "no failure report";
+}
+
+TEST_F(CloseTest, CloseFromCodeOrSessionIsNotQuestioned)
+{
+    form.close();
+    EXPECT_FALSE(form.isVisible());
+    EXPECT_TRUE(prompter.boxes.empty());
+    expectPositionStored();
+
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    form.endSession();
+    EXPECT_FALSE(form.isVisible());
+    EXPECT_TRUE(prompter.boxes.empty());
+}
+
+TEST_F(CloseTest, CloseConfirmedWhileARoutineWaitsEndsTheProgramThere)
+{
+    prompter.answers = {true};
+    QTimer::singleShot(0, &form, [this] { operatorCloses(); });
+    form.handlePendingEvents(1000);
+
+    EXPECT_EQ(closeEverythingCalls, 1);
+    EXPECT_EQ(endings, std::vector<int>{0});
+    expectPositionStored();
+}
+
+TEST_F(CloseTest, CloseRefusedWhileARoutineWaitsLetsItGoOn)
+{
+    prompter.answers = {false};
+    QTimer::singleShot(0, &form, [this] { operatorCloses(); });
+    form.handlePendingEvents(1000);
+
+    EXPECT_TRUE(endings.empty());
+    EXPECT_TRUE(form.isVisible());
+}
+
+}  // namespace
