@@ -84,7 +84,7 @@ Recordset::Recordset(Recordset&& other) noexcept
     : m_db(other.m_db), m_table(std::move(other.m_table)), m_def(std::move(other.m_def)),
       m_cursor(std::move(other.m_cursor)), m_open(other.m_open), m_mode(other.m_mode), m_editSlot(other.m_editSlot),
       m_pending(std::move(other.m_pending)), m_storedRow(std::move(other.m_storedRow)), m_lockWait(other.m_lockWait),
-      m_writer(std::move(other.m_writer)), m_lastWrites(other.m_lastWrites)
+      m_writer(std::move(other.m_writer)), m_lastWrites(other.m_lastWrites), m_sync(other.m_sync)
 {
     other.m_open = false;
     other.m_cursor.reset();
@@ -201,7 +201,7 @@ void Recordset::update()
             commitAdd(*def, batch);
         else
             commitEdit(*def, batch);
-        m_lastWrites = batch.commit(*m_writer);
+        m_lastWrites = batch.commit(*m_writer, m_sync);
     } catch (...) {
         m_db.invalidate();
         throw;

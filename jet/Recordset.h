@@ -66,6 +66,10 @@ public:
     void setLockWait(std::chrono::milliseconds wait) { m_lockWait = wait; }
     // Where update() writes; tests stand in a writer that fails on purpose.
     void setPageWriter(std::shared_ptr<PageWriter> writer) { m_writer = std::move(writer); }
+    // Whether update() waits for the disk (fdatasync) before it returns. On by
+    // default; bulk tools may turn it off and accept that a power cut loses
+    // the last rows (a killed process loses nothing: the writes are in the OS).
+    void setSyncEachUpdate(bool sync) { m_sync = sync; }
     // Pages the last update() wrote.
     std::size_t lastPageWrites() const { return m_lastWrites; }
 
@@ -88,6 +92,7 @@ private:
     std::chrono::milliseconds m_lockWait;
     std::shared_ptr<PageWriter> m_writer;
     std::size_t m_lastWrites = 0;
+    bool m_sync = true;
 };
 
 }  // namespace jet

@@ -41,7 +41,7 @@ std::uint32_t WriteBatch::appendPage()
     return number;
 }
 
-std::size_t WriteBatch::commit(PageWriter& writer)
+std::size_t WriteBatch::commit(PageWriter& writer, bool sync)
 {
     std::vector<std::pair<std::uint32_t, const Changed*>> order;
     for (const auto& [number, c] : m_changed)
@@ -58,7 +58,7 @@ std::size_t WriteBatch::commit(PageWriter& writer)
     });
     for (const auto& [number, c] : order)
         writer.writePage(number, c->page);
-    if (!order.empty())
+    if (sync && !order.empty())
         writer.sync();
     return order.size();
 }

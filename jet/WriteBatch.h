@@ -63,8 +63,9 @@ public:
 
     bool empty() const { return m_changed.empty(); }
     std::size_t changedPages() const { return m_changed.size(); }
-    // Writes every changed page in role order, then syncs. Returns the number of page writes.
-    std::size_t commit(PageWriter& writer);
+    // Writes every changed page in role order, then syncs (unless told not
+    // to). Returns the number of page writes.
+    std::size_t commit(PageWriter& writer, bool sync = true);
 
 private:
     struct Changed {
