@@ -1,0 +1,10 @@
+#pragma once
+// Failure numbers of the index code that jet/Error.h does not already name.
+// A unique-index violation uses err::kDuplicateKey; a damaged index page uses
+// err::kNotDatabase, like every other damaged page.
+
+namespace jet::err {
+inline constexpr int kIndexNull = 3058;          // a required or primary-key column is null
+inline constexpr int kIndexCharacter = 3420;     // a text key holds a character we cannot encode
+inline constexpr int kIndexKeyTooLong = 3421;    // an entry too large to share a page with others
+}  // namespace jet::err

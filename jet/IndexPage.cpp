@@ -1,0 +1,183 @@
+#include "jet/IndexPage.h"
+
+#include "jet/Error.h"
+
+#include <algorithm>
+#include <string>
+
+namespace jet {
+
+namespace {
+
+constexpr std::size_t kMaskOffset = 27;
+constexpr std::size_t kMaskBytes = 453;
+constexpr std::size_t kRowPointerSize = 4;
+constexpr std::size_t kChildSize = 4;
+
+uint16_t readU16(std::span<const uint8_t> p, std::size_t at)
+{
+    return static_cast<uint16_t>(p[at] | (p[at + 1] << 8));
+}
+
+uint32_t readU32(std::span<const uint8_t> p, std::size_t at)
+{
+    return static_cast<uint32_t>(p[at]) | (static_cast<uint32_t>(p[at + 1]) << 8) |
+           (static_cast<uint32_t>(p[at + 2]) << 16) | (static_cast<uint32_t>(p[at + 3]) << 24);
+}
+
+void writeU16(IndexPageImage& p, std::size_t at, uint32_t v)
+{
+    p[at] = static_cast<uint8_t>(v);
+    p[at + 1] = static_cast<uint8_t>(v >> 8);
+}
+
+void writeU32(IndexPageImage& p, std::size_t at, uint32_t v)
+{
+    for (std::size_t i = 0; i < 4; ++i)
+        p[at + i] = static_cast<uint8_t>(v >> (8 * i));
+}
+
+[[noreturn]] void damaged(uint32_t page, const std::string& what)
+{
+    throw Error(err::kNotDatabase, "index page " + std::to_string(page) + " is damaged: " + what);
+}
+
+}  // namespace
+
+IndexPage IndexPage::decode(std::span<const uint8_t> image, uint32_t pageNumber)
+{
+    if (image.size() != kIndexPageSize)
+        damaged(pageNumber, "it is " + std::to_string(image.size()) + " bytes long");
+    IndexPage page;
+    if (image[0] != kNodeType && image[0] != kLeafType)
+        damaged(pageNumber, "page type " + std::to_string(image[0]) + " is not an index page");
+    if (image[1] != 0x01)
+        damaged(pageNumber, "second header byte is " + std::to_string(image[1]));
+    page.leaf = image[0] == kLeafType;
+    const uint16_t freeSpace = readU16(image, 2);
+    page.tdefPage = readU32(image, 4);
+    page.prevPage = readU32(image, 12);
+    page.nextPage = readU32(image, 16);
+    page.childTailPage = readU32(image, 20);
+    const std::size_t prefix = readU16(image, 24);
+    page.unknown26 = image[26];
+
+    const std::size_t tailSize = page.leaf ? kRowPointerSize : kRowPointerSize + kChildSize;
+    std::vector<uint8_t> first;
+    std::size_t start = 0;
+    for (std::size_t end = 1; end < kMaskBytes * 8; ++end) {
+        if (!((image[kMaskOffset + end / 8] >> (end % 8)) & 1))
+            continue;
+        if (end > kMaxEntryBytes)
+            damaged(pageNumber, "entry mask marks an entry ending at byte " + std::to_string(end) +
+                                    " of the entry area");
+        const auto stored = image.subspan(kEntriesOffset + start, end - start);
+        std::vector<uint8_t> full;
+        if (page.entries.empty()) {
+            full.assign(stored.begin(), stored.end());
+            if (full.size() < prefix + tailSize)
+                damaged(pageNumber, "first entry is shorter than the shared prefix");
+        } else {
+            full.reserve(prefix + stored.size());
+            full.assign(first.begin(), first.begin() + static_cast<std::ptrdiff_t>(prefix));
+            full.insert(full.end(), stored.begin(), stored.end());
+        }
+        if (full.size() <= tailSize)
+            damaged(pageNumber, "entry " + std::to_string(page.entries.size() + 1) + " has no key");
+        if (page.entries.empty())
+            first = full;
+        IndexEntry e;
+        const std::size_t keySize = full.size() - tailSize;
+        e.key.assign(full.begin(), full.begin() + static_cast<std::ptrdiff_t>(keySize));
+        e.dataPage = (static_cast<uint32_t>(full[keySize]) << 16) |
+                     (static_cast<uint32_t>(full[keySize + 1]) << 8) | full[keySize + 2];
+        e.dataRow = full[keySize + 3];
+        if (!page.leaf) {
+            const std::size_t c = keySize + kRowPointerSize;
+            e.childPage = (static_cast<uint32_t>(full[c]) << 24) | (static_cast<uint32_t>(full[c + 1]) << 16) |
+                          (static_cast<uint32_t>(full[c + 2]) << 8) | full[c + 3];
+        }
+        page.entries.push_back(std::move(e));
+        start = end;
+    }
+    if (freeSpace != kMaxEntryBytes - start)
+        damaged(pageNumber, "free space " + std::to_string(freeSpace) + " does not match entries of " +
+                                std::to_string(start) + " bytes");
+    return page;
+}
+
+std::size_t IndexPage::plainSize() const
+{
+    std::size_t total = 0;
+    for (const IndexEntry& e : entries)
+        total += entrySize(e);
+    return total;
+}
+
+std::size_t IndexPage::sharedPrefix() const
+{
+    if (entries.size() < 2)
+        return 0;
+    const std::vector<uint8_t>& first = entries.front().key;
+    std::size_t p = first.size();
+    for (std::size_t i = 1; i < entries.size() && p > 0; ++i) {
+        const std::vector<uint8_t>& k = entries[i].key;
+        const std::size_t limit = std::min(p, k.size());
+        std::size_t n = 0;
+        while (n < limit && k[n] == first[n])
+            ++n;
+        p = n;
+    }
+    return p;
+}
+
+std::size_t IndexPage::compressedSize() const
+{
+    const std::size_t plain = plainSize();
+    if (plain <= kMaxEntryBytes)
+        return plain;
+    return plain - sharedPrefix() * (entries.size() - 1);
+}
+
+IndexPageImage IndexPage::encode(uint32_t pageNumber) const
+{
+    const std::size_t plain = plainSize();
+    const std::size_t prefix = plain <= kMaxEntryBytes ? 0 : sharedPrefix();
+    const std::size_t stored = entries.empty() ? 0 : plain - prefix * (entries.size() - 1);
+    if (stored > kMaxEntryBytes)
+        throw Error(err::kNotDatabase, "index page " + std::to_string(pageNumber) + " cannot hold " +
+                                           std::to_string(stored) + " bytes of entries");
+
+    IndexPageImage image{};
+    image[0] = leaf ? kLeafType : kNodeType;
+    image[1] = 0x01;
+    writeU16(image, 2, static_cast<uint32_t>(kMaxEntryBytes - stored));
+    writeU32(image, 4, tdefPage);
+    writeU32(image, 12, prevPage);
+    writeU32(image, 16, nextPage);
+    writeU32(image, 20, childTailPage);
+    writeU16(image, 24, static_cast<uint32_t>(prefix));
+    image[26] = unknown26;
+
+    std::size_t at = 0;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const IndexEntry& e = entries[i];
+        const std::size_t skip = i == 0 ? 0 : prefix;
+        uint8_t* out = image.data() + kEntriesOffset + at;
+        std::copy(e.key.begin() + static_cast<std::ptrdiff_t>(skip), e.key.end(), out);
+        out += e.key.size() - skip;
+        *out++ = static_cast<uint8_t>(e.dataPage >> 16);
+        *out++ = static_cast<uint8_t>(e.dataPage >> 8);
+        *out++ = static_cast<uint8_t>(e.dataPage);
+        *out++ = e.dataRow;
+        if (!leaf) {
+            for (int s = 24; s >= 0; s -= 8)
+                *out++ = static_cast<uint8_t>(e.childPage >> s);
+        }
+        at += entrySize(e) - skip;
+        image[kMaskOffset + at / 8] = static_cast<uint8_t>(image[kMaskOffset + at / 8] | (1u << (at % 8)));
+    }
+    return image;
+}
+
+}  // namespace jet
