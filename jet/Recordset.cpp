@@ -4,6 +4,7 @@
 #include "jet/FieldEncode.h"
 #include "jet/FileLock.h"
 #include "jet/FilePageSource.h"
+#include "jet/IndexMaintenance.h"
 #include "jet/LongValueWrite.h"
 #include "jet/OpenObjects.h"
 #include "jet/PutBytes.h"
@@ -228,7 +229,8 @@ std::size_t Recordset::commitAdd(const TableDef& def, WriteBatch& batch)
         fields[i] = storedForm(batch, c, value);
     }
     const std::vector<std::uint8_t> row = encodeRow(def, fields);
-    insertRow(batch, def, row);
+    const RowId placed = insertRow(batch, def, row);
+    addIndexEntries(batch, def, placed, fields);
     Page& tdef = batch.modify(def.firstPage(), WriteRole::TableDefinition);
     put32(tdef.data() + 16, def.rowCount() + 1);
     put32(tdef.data() + 20, autoNumber);
@@ -242,7 +244,8 @@ void Recordset::commitEdit(const TableDef& def, WriteBatch& batch)
     const RowExtent extent = rowExtent(Bytes(page.data(), page.size()), data.row);
     const std::vector<std::uint8_t> oldRow(page.begin() + extent.start, page.begin() + extent.end);
     const RowView view(def, Bytes(oldRow.data(), oldRow.size()));
-    std::vector<FieldBytes> fields = fieldsOfRow(def, view);
+    const std::vector<FieldBytes> before = fieldsOfRow(def, view);
+    std::vector<FieldBytes> fields = before;
     for (std::size_t i = 0; i < def.columns().size(); ++i) {
         const Column& c = def.columns()[i];
         if (auto it = m_pending.find(c.name); it != m_pending.end())
@@ -250,6 +253,7 @@ void Recordset::commitEdit(const TableDef& def, WriteBatch& batch)
     }
     const std::vector<std::uint8_t> row = encodeRow(def, fields);
     updateRow(batch, def, m_editSlot, row);
+    updateIndexEntries(batch, def, m_editSlot, before, fields);
     m_storedRow = row;
 }
 

@@ -111,7 +111,7 @@ void convertToReference(WriteBatch& batch, const MapRow& r, std::vector<std::uin
         setInReference(batch, r, p, true);
 }
 
-void clearGlobalBit(WriteBatch& batch, std::uint32_t page)
+void setGlobalBit(WriteBatch& batch, std::uint32_t page, bool free)
 {
     const MapRow r = locate(batch, RowPointer{1, 0});
     std::vector<std::uint8_t> row = rowBytes(batch, r);
@@ -125,6 +125,8 @@ void clearGlobalBit(WriteBatch& batch, std::uint32_t page)
         const std::size_t needed = kInlineHeader + k / 8 + 1;
         const std::size_t grown = ((needed - kInlineHeader + kGlobalGrowth - 1) / kGlobalGrowth) * kGlobalGrowth +
                                   kInlineHeader;
+        if (free)
+            return;  // past the map: free already
         row.resize(grown, 0xFF);  // pages past the end of the file are free
         Page& page1 = batch.modify(1, WriteRole::GlobalMap);
         setBit(row.data() + kInlineHeader, k, false);
@@ -132,7 +134,7 @@ void clearGlobalBit(WriteBatch& batch, std::uint32_t page)
             throw Error(err::kIo, "the database would grow past what its global usage map can describe");
         return;
     }
-    setBit(row.data() + kInlineHeader, k, false);
+    setBit(row.data() + kInlineHeader, k, free);
     Page& page1 = batch.modify(1, WriteRole::GlobalMap);
     std::copy(row.begin(), row.end(), page1.begin() + r.start);
 }
@@ -143,8 +145,15 @@ std::uint32_t allocatePage(WriteBatch& batch, const Page& image)
 {
     const std::uint32_t number = batch.appendPage();
     batch.modify(number, WriteRole::NewPage) = image;
-    clearGlobalBit(batch, number);
+    setGlobalBit(batch, number, false);
     return number;
+}
+
+void freePage(WriteBatch& batch, std::uint32_t page)
+{
+    Page& image = batch.modify(page, WriteRole::Index);
+    std::fill(image.begin(), image.begin() + 4, 0);
+    setGlobalBit(batch, page, true);
 }
 
 void addToUsageMap(WriteBatch& batch, RowPointer map, std::uint32_t page)

@@ -21,6 +21,10 @@ namespace jet {
 // with `image` (the caller's header for the page's kind).
 std::uint32_t allocatePage(WriteBatch& batch, const Page& image);
 
+// Marks a page no object uses any more as free in the global map, and clears
+// its header so that it can never be taken for a live page.
+void freePage(WriteBatch& batch, std::uint32_t page);
+
 void addToUsageMap(WriteBatch& batch, RowPointer map, std::uint32_t page);
 void removeFromUsageMap(WriteBatch& batch, RowPointer map, std::uint32_t page);
 bool usageMapContains(WriteBatch& batch, RowPointer map, std::uint32_t page);
