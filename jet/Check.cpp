@@ -145,11 +145,8 @@ private:
 std::vector<std::string> checkDatabase(Database& db)
 {
     std::vector<std::string> problems = Checker(db).run();
-    if (problems.empty()) {
-        // The structure is worth walking only over pages that read cleanly.
-        std::vector<std::string> more = checkStructure(db);
-        problems.insert(problems.end(), more.begin(), more.end());
-    }
+    std::vector<std::string> more = checkStructure(db);
+    problems.insert(problems.end(), more.begin(), more.end());
     return problems;
 }
 

@@ -24,7 +24,7 @@ std::uint32_t placeRow(WriteBatch& batch, const Column& column, const std::vecto
                     const std::uint16_t slot = *appendRow(changed, row);
                     return (candidate << 8) | slot;
                 }
-                removeFromUsageMap(batch, column.lvFreeMap, candidate);
+                removeFromUsageMap(batch, column.lvFreeMap, candidate, WriteRole::FreeSpaceMap);
             }
         }
     }
@@ -34,7 +34,7 @@ std::uint32_t placeRow(WriteBatch& batch, const Column& column, const std::vecto
     const std::uint32_t number = allocatePage(batch, image);
     if (hasMaps(column)) {
         addToUsageMap(batch, column.lvOwnedMap, number);
-        addToUsageMap(batch, column.lvFreeMap, number);
+        addToUsageMap(batch, column.lvFreeMap, number, WriteRole::FreeSpaceMap);
     }
     return (number << 8) | slot;
 }

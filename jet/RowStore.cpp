@@ -35,7 +35,7 @@ RowId insertRow(WriteBatch& batch, const TableDef& def, std::span<const std::uin
                 Page& changed = batch.modify(candidate, batch.isNew(candidate) ? WriteRole::NewPage : role);
                 return RowId{candidate, static_cast<std::uint8_t>(*appendRow(changed, row, flags))};
             }
-            removeFromUsageMap(batch, def.freeSpaceMap(), candidate);
+            removeFromUsageMap(batch, def.freeSpaceMap(), candidate, WriteRole::FreeSpaceMap);
         }
     }
     Page image{};
@@ -43,7 +43,7 @@ RowId insertRow(WriteBatch& batch, const TableDef& def, std::span<const std::uin
     const std::uint16_t slot = *appendRow(image, row, flags);
     const std::uint32_t number = allocatePage(batch, image);
     addToUsageMap(batch, def.ownedPagesMap(), number);
-    addToUsageMap(batch, def.freeSpaceMap(), number);
+    addToUsageMap(batch, def.freeSpaceMap(), number, WriteRole::FreeSpaceMap);
     return RowId{number, static_cast<std::uint8_t>(slot)};
 }
 

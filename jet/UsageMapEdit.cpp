@@ -76,13 +76,13 @@ std::vector<std::uint32_t> setPages(WriteBatch& batch, const MapRow& r)
     return pages;
 }
 
-void writeRow(WriteBatch& batch, const MapRow& r, const std::vector<std::uint8_t>& row)
+void writeRow(WriteBatch& batch, const MapRow& r, const std::vector<std::uint8_t>& row, WriteRole role)
 {
-    Page& page = batch.modify(r.page, WriteRole::UsageMap);
+    Page& page = batch.modify(r.page, role);
     std::copy(row.begin(), row.end(), page.begin() + r.start);
 }
 
-void setInReference(WriteBatch& batch, const MapRow& r, std::uint32_t page, bool on)
+void setInReference(WriteBatch& batch, const MapRow& r, std::uint32_t page, bool on, WriteRole role)
 {
     const std::size_t index = page / kPagesPerBitmapPage;
     const std::size_t pointerAt = 1 + 4 * index;
@@ -96,19 +96,19 @@ void setInReference(WriteBatch& batch, const MapRow& r, std::uint32_t page, bool
         image[0] = kBitmapPageType;
         image[1] = 0x01;
         bitmapPage = allocatePage(batch, image);
-        put32(batch.modify(r.page, WriteRole::UsageMap).data() + r.start + pointerAt, bitmapPage);
+        put32(batch.modify(r.page, role).data() + r.start + pointerAt, bitmapPage);
     }
-    Page& bp = batch.modify(bitmapPage, WriteRole::UsageMap);
+    Page& bp = batch.modify(bitmapPage, role);
     setBit(bp.data() + 4, static_cast<std::uint32_t>(page % kPagesPerBitmapPage), on);
 }
 
-void convertToReference(WriteBatch& batch, const MapRow& r, std::vector<std::uint32_t> pages)
+void convertToReference(WriteBatch& batch, const MapRow& r, std::vector<std::uint32_t> pages, WriteRole role)
 {
     std::vector<std::uint8_t> row(r.length, 0);
     row[0] = kReferenceMap;
-    writeRow(batch, r, row);
+    writeRow(batch, r, row, role);
     for (std::uint32_t p : pages)
-        setInReference(batch, r, p, true);
+        setInReference(batch, r, p, true, role);
 }
 
 void setGlobalBit(WriteBatch& batch, std::uint32_t page, bool free)
@@ -156,12 +156,12 @@ void freePage(WriteBatch& batch, std::uint32_t page)
     setGlobalBit(batch, page, true);
 }
 
-void addToUsageMap(WriteBatch& batch, RowPointer map, std::uint32_t page)
+void addToUsageMap(WriteBatch& batch, RowPointer map, std::uint32_t page, WriteRole role)
 {
     const MapRow r = locate(batch, map);
     std::vector<std::uint8_t> row = rowBytes(batch, r);
     if (row[0] == kReferenceMap) {
-        setInReference(batch, r, page, true);
+        setInReference(batch, r, page, true, role);
         return;
     }
     if (row[0] != kInlineMap)
@@ -170,7 +170,7 @@ void addToUsageMap(WriteBatch& batch, RowPointer map, std::uint32_t page)
     const std::uint32_t first = get32(row.data() + 1);
     if (page >= first && page - first < capacity) {
         setBit(row.data() + kInlineHeader, page - first, true);
-        writeRow(batch, r, row);
+        writeRow(batch, r, row, role);
         return;
     }
     std::vector<std::uint32_t> pages = setPages(batch, r);
@@ -182,25 +182,25 @@ void addToUsageMap(WriteBatch& batch, RowPointer map, std::uint32_t page)
         put32(row.data() + 1, newFirst);
         for (std::uint32_t p : pages)
             setBit(row.data() + kInlineHeader, p - newFirst, true);
-        writeRow(batch, r, row);
+        writeRow(batch, r, row, role);
         return;
     }
-    convertToReference(batch, r, pages);
+    convertToReference(batch, r, pages, role);
 }
 
-void removeFromUsageMap(WriteBatch& batch, RowPointer map, std::uint32_t page)
+void removeFromUsageMap(WriteBatch& batch, RowPointer map, std::uint32_t page, WriteRole role)
 {
     const MapRow r = locate(batch, map);
     std::vector<std::uint8_t> row = rowBytes(batch, r);
     if (row[0] == kReferenceMap) {
-        setInReference(batch, r, page, false);
+        setInReference(batch, r, page, false, role);
         return;
     }
     const std::uint32_t first = get32(row.data() + 1);
     if (page < first || page - first >= (row.size() - kInlineHeader) * 8)
         return;
     setBit(row.data() + kInlineHeader, page - first, false);
-    writeRow(batch, r, row);
+    writeRow(batch, r, row, role);
 }
 
 bool usageMapContains(WriteBatch& batch, RowPointer map, std::uint32_t page)

@@ -25,8 +25,9 @@ std::uint32_t allocatePage(WriteBatch& batch, const Page& image);
 // its header so that it can never be taken for a live page.
 void freePage(WriteBatch& batch, std::uint32_t page);
 
-void addToUsageMap(WriteBatch& batch, RowPointer map, std::uint32_t page);
-void removeFromUsageMap(WriteBatch& batch, RowPointer map, std::uint32_t page);
+// `role` orders the map's page writes (free-space maps go after owned maps).
+void addToUsageMap(WriteBatch& batch, RowPointer map, std::uint32_t page, WriteRole role = WriteRole::UsageMap);
+void removeFromUsageMap(WriteBatch& batch, RowPointer map, std::uint32_t page, WriteRole role = WriteRole::UsageMap);
 bool usageMapContains(WriteBatch& batch, RowPointer map, std::uint32_t page);
 // The highest page in the map, or 0 when it holds none.
 std::uint32_t lastPageInUsageMap(WriteBatch& batch, RowPointer map);

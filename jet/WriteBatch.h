@@ -14,13 +14,18 @@
 //   3. Existing long-value pages that received new long-value rows (still
 //      unreferenced until the row is written).
 //   4. Existing data pages that receive a relocated row image (flag 0x8000).
-//   5. Usage maps of the table, its long values and its indexes (owned and
-//      free-space pages): from here on the new pages belong to their objects.
-//   6. The page holding the row itself: the new row, the row edited in place,
+//   5. Owned-pages maps of the table and its long values, and index usage
+//      maps: from here on the new pages belong to their objects (a relocated
+//      image on a new page is now visible to readers that take 0x8000 rows
+//      for rows, until step 7 writes its stub).
+//   6. Free-space maps, after the owned maps, so that a page is never a
+//      candidate for new rows before it belongs to the table.
+//   7. The page holding the row itself: the new row, the row edited in place,
 //      or the row turned into a stub pointing at its relocated image.
-//   7. A relocated image that the edit abandoned, flagged deleted (0xC000).
-//   8. Index pages, leaves before the nodes above them.
-//   9. The table definition: row count and last autonumber.
+//   8. A relocated image that the edit abandoned, flagged deleted (0xC000).
+//   9. Index pages (new ones went with step 1), in page order; a kill among
+//      them can leave an index that misses or misplaces the row's entry.
+//  10. The table definition: row count and last autonumber.
 // Each page is written once, whole, in one write. The batch ends with an
 // fdatasync, so an Update is durable when it returns.
 
@@ -39,10 +44,11 @@ enum class WriteRole : int {
     LongValue = 3,
     RelocatedRow = 4,
     UsageMap = 5,
-    Row = 6,
-    AbandonedRow = 7,
-    Index = 8,
-    TableDefinition = 9,
+    FreeSpaceMap = 6,
+    Row = 7,
+    AbandonedRow = 8,
+    Index = 9,
+    TableDefinition = 10,
 };
 
 class WriteBatch {
