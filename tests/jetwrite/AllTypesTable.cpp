@@ -1,5 +1,6 @@
 #include "AllTypesTable.h"
 
+#include "jet/DataPageEdit.h"
 #include "jet/Database.h"
 #include "jet/UsageMap.h"
 
@@ -49,6 +50,8 @@ void makeAllTypesTable(const std::string& path)
     std::uint32_t tdefPage = 0;
     std::vector<std::uint32_t> dataPages;
     std::vector<std::uint8_t> header;
+    std::uint32_t mapPage = 0;
+    jet::Page maps{};
     {
         jet::Database db = jet::Database::open(path, jet::OpenMode::ReadOnly);
         auto def = db.tableDef(kAllTypesTable);
@@ -58,7 +61,20 @@ void makeAllTypesTable(const std::string& path)
         dataPages = jet::readUsageMap(db.pages(), def->ownedPagesMap()).pages;
         const jet::PagePtr page = db.pages().page(tdefPage);
         header.assign(page->begin(), page->begin() + 63);
+        mapPage = def->ownedPagesMap().page;
+        maps = *db.pages().page(mapPage);
     }
+    // Owned and free-space maps of the memo and the OLE column's long-value
+    // pages, as new empty inline maps beside the table's own maps.
+    std::uint32_t lvMaps[4] = {};
+    for (std::uint32_t& prp : lvMaps) {
+        std::vector<std::uint8_t> row(69, 0);
+        const auto slot = jet::appendRow(maps, row);
+        if (!slot)
+            throw std::runtime_error("no room for long-value maps");
+        prp = (mapPage << 8) | *slot;
+    }
+    writePage(path, mapPage, std::vector<std::uint8_t>(maps.begin(), maps.end()));
     const Spec specs[] = {
         {"ID", 0x04, 0x07, 0, 4, -1, false},   {"B", 0x02, 0x03, 4, 1, -1, false},
         {"I", 0x03, 0x03, 5, 2, -1, false},    {"L", 0x04, 0x03, 7, 4, -1, false},
@@ -95,6 +111,12 @@ void makeAllTypesTable(const std::string& path)
             tdef[pos++] = static_cast<std::uint8_t>(c);
             tdef[pos++] = 0;
         }
+    }
+    for (std::uint16_t column : {std::uint16_t{11}, std::uint16_t{12}}) {
+        put16(tdef, pos, column);
+        put32(tdef, pos + 2, lvMaps[2 * (column - 11)]);
+        put32(tdef, pos + 6, lvMaps[2 * (column - 11) + 1]);
+        pos += 10;
     }
     tdef[pos++] = 0xFF;
     tdef[pos++] = 0xFF;

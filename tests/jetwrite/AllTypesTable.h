@@ -1,7 +1,8 @@
 #pragma once
 // A table with a column of every type the engine writes, made for tests by
 // rewriting the definition of the Settings table in a private copy of
-// event-numeric.bws (its rows dropped, its pages and usage maps kept). The
+// event-numeric.bws (its rows dropped, its pages and usage maps kept; the
+// memo and OLE columns get usage maps of their own). The
 // reference files hold no Byte, Currency, Single, Double, Memo, OLE, Binary
 // or GUID column, so this is the only way to reach them.
 //

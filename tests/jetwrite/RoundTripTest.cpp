@@ -6,6 +6,7 @@
 
 #include "jet/Check.h"
 #include "jet/Connection.h"
+#include "jet/UsageMap.h"
 
 #include <gtest/gtest.h>
 
@@ -132,7 +133,19 @@ TEST(RoundTrip, EveryTypeThroughAddNewAndEdit)
             expectRow(c, kRows[(k + 1) % std::size(kRows)]);
         }
         EXPECT_TRUE(c.atEnd());
-        EXPECT_EQ(db.tableDef(jetwrite::kAllTypesTable)->rowCount(), 3u);
+        const auto def = db.tableDef(jetwrite::kAllTypesTable);
+        EXPECT_EQ(def->rowCount(), 3u);
+        // The long-value pages are in their column's maps, and are LVAL pages.
+        for (const char* name : {"M", "O"}) {
+            const jet::Column* column = def->findColumn(name);
+            const auto owned = jet::readUsageMap(db.pages(), column->lvOwnedMap).pages;
+            EXPECT_FALSE(owned.empty()) << name;
+            for (std::uint32_t p : owned)
+                EXPECT_EQ(std::string(reinterpret_cast<const char*>(db.pages().page(p)->data() + 4), 4), "LVAL");
+            const auto free = jet::readUsageMap(db.pages(), column->lvFreeMap).pages;
+            for (std::uint32_t p : free)
+                EXPECT_TRUE(std::find(owned.begin(), owned.end(), p) != owned.end()) << name << " page " << p;
+        }
     }
     EXPECT_EQ(problems(file.path()), std::vector<std::string>{});
 
