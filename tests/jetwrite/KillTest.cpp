@@ -17,6 +17,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <functional>
+#include <set>
 #include <iostream>
 #include <unistd.h>
 
@@ -64,6 +65,17 @@ std::size_t runChange(const std::string& path, const std::string& table, const C
     return writes;
 }
 
+// What check may report after a kill: leftovers and lags, never damage.
+const char* const kKillStates[] = {
+    "names the table as owner but is not in its owned-pages map",  // a new page not yet in the map
+    "is in the index's usage map but not in the tree",             // new index pages not yet linked
+    "has no entry with its key",                                   // the row is in, its index entry not yet
+    "has no stub pointing to it",                                  // a moved row's new image, stub not yet turned
+    "the definition counts",                                       // row count not yet raised
+};
+
+std::set<std::string> g_statesSeen;
+
 std::size_t rowsByUs(const std::string& path, const std::string& table)
 {
     jet::Database db = jet::Database::open(path, jet::OpenMode::ReadOnly);
@@ -92,7 +104,11 @@ void killAtEveryWrite(const std::string& label, const std::filesystem::path& sna
         std::cout << "[kill] " << label << ", after " << n << " of " << writes << " writes:";
         for (const std::string& p : problems) {
             std::cout << "\n    " << p;
-            EXPECT_EQ(p.find(": error "), std::string::npos) << "unreadable: " << p;
+            const auto known = std::find_if(std::begin(kKillStates), std::end(kKillStates),
+                                            [&](const char* state) { return p.find(state) != std::string::npos; });
+            EXPECT_NE(known, std::end(kKillStates)) << "unexpected state: " << p;
+            if (known != std::end(kKillStates))
+                g_statesSeen.insert(*known);
         }
         std::cout << (problems.empty() ? " clean\n" : "\n");
         if (jetwrite::haveMdbTools()) {
@@ -146,6 +162,9 @@ TEST(Kill, AppendsThatAllocatePagesLeaveReadableFiles)
     }
     EXPECT_TRUE(dataPage);
     EXPECT_TRUE(indexPage);
+    // The check sees each kind of intermediate state (it is not blind to them).
+    for (const char* state : {kKillStates[0], kKillStates[1], kKillStates[2], kKillStates[4]})
+        EXPECT_TRUE(g_statesSeen.count(state)) << state;
 }
 
 TEST(Kill, ARowMovingToAnotherPageLeavesReadableFiles)
