@@ -106,7 +106,7 @@ TEST_F(Bwstool, SchemaListsColumnsAndIndexes)
     const ToolRun r = run("schema " + fixture("event-numeric.bws") + " ReceivedData");
     EXPECT_EQ(r.exit, 0);
     EXPECT_THAT(r.out, testing::StartsWith("TABLE ReceivedData\n  COLUMN ID\tLong\t4\tfixed,autonumber\n"));
-    EXPECT_THAT(r.out, HasSubstr("  COLUMN Remarks\tText\t510\tvariable,compressed-unicode\n"));
+    EXPECT_THAT(r.out, HasSubstr("  COLUMN Remarks\tText\t255\tvariable,compressed-unicode\n"));
     EXPECT_THAT(r.out, HasSubstr("  COLUMN Erased\tYes/No\t1\tfixed\n"));
     EXPECT_THAT(r.out, HasSubstr("  INDEX PrimaryKey\tID ASC\tprimary-key,unique,required\n"));
     EXPECT_THAT(r.out, HasSubstr("  INDEX SectionTableRoundBoard\tSection ASC, Table ASC, Round ASC, Board ASC\t-\n"));
