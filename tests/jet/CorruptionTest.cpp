@@ -127,6 +127,8 @@ const Damage kDamages[] = {
      }},
 };
 
+void PrintTo(const Damage& c, std::ostream* os) { *os << c.name; }
+
 class CorruptionTest : public testing::TestWithParam<Damage> {};
 
 TEST_P(CorruptionTest, IsReportedAsDamage)

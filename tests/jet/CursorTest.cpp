@@ -155,6 +155,8 @@ struct LongValueCase {
     std::size_t length;
 };
 
+void PrintTo(const LongValueCase& c, std::ostream* os) { *os << c.name; }
+
 class LongValueTest : public testing::TestWithParam<LongValueCase> {};
 
 TEST_P(LongValueTest, ReadsEveryStorageKind)

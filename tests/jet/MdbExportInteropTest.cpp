@@ -148,6 +148,18 @@ TEST_F(MdbExportInterop, DeletedRowsAndMemos)
     EXPECT_EQ(engine, mdb);
 }
 
+TEST_F(MdbExportInterop, DefinitionOverSeveralPages)
+{
+    jettest::FixturePatch patch("event-text.bws");
+    patch.growDefinition("Tables", 40);
+    const TempFile file(patch);
+    jet::Database db = patch.open();
+    ASSERT_GE(db.tableDef("Tables")->pages().size(), 2u);
+    const Rows engine = engineRows(db, "Tables");
+    EXPECT_EQ(engine[0].size(), 49u);
+    expectSameRows(engine, *jettest::mdbExport(file.path(), "Tables"), "Tables");
+}
+
 TEST_F(MdbExportInterop, RelocatedRowIsListedWhereTheFileSays)
 {
     jettest::FixturePatch patch("event-text.bws");

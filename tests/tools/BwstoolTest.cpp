@@ -106,7 +106,7 @@ TEST_F(Bwstool, SchemaListsColumnsAndIndexes)
     const ToolRun r = run("schema " + fixture("event-numeric.bws") + " ReceivedData");
     EXPECT_EQ(r.exit, 0);
     EXPECT_THAT(r.out, testing::StartsWith("TABLE ReceivedData\n  COLUMN ID\tLong\t4\tfixed,autonumber\n"));
-    EXPECT_THAT(r.out, HasSubstr("  COLUMN Remarks\tText\t510\tvariable,compressed-unicode\n"));
+    EXPECT_THAT(r.out, HasSubstr("  COLUMN Remarks\tText\t255\tvariable,compressed-unicode\n"));
     EXPECT_THAT(r.out, HasSubstr("  COLUMN Erased\tYes/No\t1\tfixed\n"));
     EXPECT_THAT(r.out, HasSubstr("  INDEX PrimaryKey\tID ASC\tprimary-key,unique,required\n"));
     EXPECT_THAT(r.out, HasSubstr("  INDEX SectionTableRoundBoard\tSection ASC, Table ASC, Round ASC, Board ASC\t-\n"));
@@ -129,10 +129,18 @@ TEST_F(Bwstool, CheckPassesReferenceFilesAndReportsDamage)
     patch.setSlotFlags(patch.rowLocation("PlayerNames", 3), 0xC000);   // the row count is now wrong
     const jet::RowId section = patch.rowLocation("Section", 1);
     patch.bytes()[std::size_t(section.page) * 4096 + 2] ^= 0x10;       // and a free-space figure
+    // The global map (page 1, row 0: 00, u32 start page, bitmap) marks a used page free.
+    auto& b = patch.bytes();
+    const std::size_t map = 4096 + (b[4096 + 14] | (b[4096 + 15] << 8));
+    ASSERT_EQ(b[map], 0);
+    const std::size_t bit = section.page - (b[map + 1] | (b[map + 2] << 8));
+    b[map + 5 + bit / 8] |= static_cast<std::uint8_t>(1u << (bit % 8));
     const ToolRun r = run("check " + save(patch));
     EXPECT_EQ(r.exit, 1);
     EXPECT_THAT(r.out, HasSubstr("table PlayerNames: the definition counts 60 rows but 59 were found"));
     EXPECT_THAT(r.out, HasSubstr("free bytes"));
+    EXPECT_THAT(r.out, HasSubstr("global usage map: page " + std::to_string(section.page) +
+                                 " is used by table Section (its rows) but marked free"));
 }
 
 TEST_F(Bwstool, ExitCodesAndErrors)

@@ -11,7 +11,7 @@ namespace {
 const char kUsage[] =
     "usage: bwstool COMMAND FILE [ARGS]\n"
     "  tables FILE          user table names, one a line, in catalog order\n"
-    "  schema FILE [TABLE]  columns and indexes of each table (or of TABLE)\n"
+    "  schema FILE [TABLE]  columns (name, type, size, flags) and indexes (name, columns, flags)\n"
     "  export FILE TABLE    rows as tab-separated text with a header line\n"
     "  check FILE           walk every reachable page and row; exit 1 if anything is wrong\n"
     "  fill FILE TABLE N [--seed S] [--no-sync]  append N generated rows; print rows per second\n"
