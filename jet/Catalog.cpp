@@ -36,9 +36,13 @@ Catalog Catalog::read(PageCache& pages)
     while (scan.next(row)) {
         const RowView view(def, row.data.bytes);
         CatalogEntry e;
+        // A damaged definition may give these columns any type; only whole numbers count.
         auto integer = [&](const Column& c) -> std::int64_t {
             const Value v = decodeField(pages, c, view);
-            return v.isNull() || !v.isNumeric() ? 0 : static_cast<std::int64_t>(v.asDouble());
+            if (v.isNull() || !v.isNumeric())
+                return 0;
+            const double d = v.asDouble();
+            return d >= -4294967296.0 && d <= 4294967296.0 ? static_cast<std::int64_t>(d) : 0;
         };
         e.id = static_cast<std::int32_t>(integer(id));
         e.parentId = static_cast<std::int32_t>(integer(parent));

@@ -1,10 +1,13 @@
 #include "jet/Check.h"
 
+#include "jet/CheckStructure.h"
+
 #include "jet/DataPage.h"
 #include "jet/RowDecoder.h"
 #include "jet/TableScan.h"
 #include "jet/UsageMap.h"
 
+#include <map>
 #include <set>
 
 namespace jet {
@@ -17,7 +20,8 @@ public:
 
     std::vector<std::string> run()
     {
-        guarded("global usage map", [&] { readUsageMap(m_pages, RowPointer{1, 0}); });
+        std::vector<std::uint32_t> freePages;
+        guarded("global usage map", [&] { freePages = readUsageMap(m_pages, RowPointer{1, 0}).pages; });
         const Catalog* catalog = nullptr;
         guarded("catalog", [&] { catalog = &m_db.catalog(); });
         if (catalog == nullptr)
@@ -25,6 +29,13 @@ public:
         for (const CatalogEntry& e : catalog->entries())
             if (e.type == 1)
                 guarded("table " + e.name, [&] { checkTable(e); });
+
+        // The global map's set bits are free pages; nothing in use may be among them.
+        m_where = "global usage map";
+        const std::set<std::uint32_t> free(freePages.begin(), freePages.end());
+        for (const auto& [page, owner] : m_inUse)
+            if (free.count(page))
+                problem("page " + std::to_string(page) + " is used by " + owner + " but marked free");
         return m_problems;
     }
 
@@ -42,6 +53,15 @@ private:
 
     void problem(const std::string& what) { m_problems.push_back(m_where + ": " + what); }
 
+    void use(std::uint32_t page, const std::string& what) { m_inUse.emplace(page, m_where + " (" + what + ")"); }
+    void useMap(const UsageMap& map)
+    {
+        use(map.location.page, "a usage map");
+        for (std::uint32_t p : map.bitmapPages)
+            if (p != 0)
+                use(p, "a usage bitmap");
+    }
+
     void checkTable(const CatalogEntry& entry)
     {
         const TableDef def = TableDef::read(m_pages, entry.tdefPage(), entry.name);
@@ -50,22 +70,38 @@ private:
             problem("the definition claims " + std::to_string(def.definitionLength()) + " bytes but its pages hold " +
                     std::to_string(tdefBytes));
 
+        for (std::uint32_t p : def.pages())
+            use(p, "its definition");
         const UsageMap owned = readUsageMap(m_pages, def.ownedPagesMap());
         const UsageMap free = readUsageMap(m_pages, def.freeSpaceMap());
+        useMap(owned);
+        useMap(free);
         const std::set<std::uint32_t> ownedSet(owned.pages.begin(), owned.pages.end());
         for (std::uint32_t p : free.pages)
             if (!ownedSet.count(p))
                 problem("page " + std::to_string(p) + " is in the free-space map but not in the owned-pages map");
-        for (const RealIndex& r : def.realIndexes())
-            readUsageMap(m_pages, r.usageMap);
+        for (const RealIndex& r : def.realIndexes()) {
+            const UsageMap index = readUsageMap(m_pages, r.usageMap);
+            useMap(index);
+            for (std::uint32_t p : index.pages)
+                use(p, "an index");
+        }
         for (const Column& c : def.columns())
             if (isLongValueType(c.type) && c.lvOwnedMap.page != 0) {
-                readUsageMap(m_pages, c.lvOwnedMap);
-                readUsageMap(m_pages, c.lvFreeMap);
+                const UsageMap lvOwned = readUsageMap(m_pages, c.lvOwnedMap);
+                useMap(lvOwned);
+                useMap(readUsageMap(m_pages, c.lvFreeMap));
+                for (std::uint32_t p : lvOwned.pages)
+                    use(p, "the memo/OLE data of column " + c.name);
             }
 
-        for (std::uint32_t p : owned.pages)
+        for (std::uint32_t p : owned.pages) {
+            const auto [it, fresh] = m_dataPageOwner.emplace(p, def.name());
+            if (!fresh && it->second != def.name())
+                problem("data page " + std::to_string(p) + " is also in the owned-pages map of table " + it->second);
+            use(p, "its rows");
             checkDataPage(def, p);
+        }
 
         std::uint32_t live = 0;
         TableScan scan(m_pages, def);
@@ -136,10 +172,18 @@ private:
     PageCache& m_pages;
     std::string m_where;
     std::vector<std::string> m_problems;
+    std::map<std::uint32_t, std::string> m_inUse;          // first user of each reachable page
+    std::map<std::uint32_t, std::string> m_dataPageOwner;  // table owning each data page
 };
 
 }  // namespace
 
-std::vector<std::string> checkDatabase(Database& db) { return Checker(db).run(); }
+std::vector<std::string> checkDatabase(Database& db)
+{
+    std::vector<std::string> problems = Checker(db).run();
+    std::vector<std::string> more = checkStructure(db);
+    problems.insert(problems.end(), more.begin(), more.end());
+    return problems;
+}
 
 }  // namespace jet

@@ -31,6 +31,8 @@ LongValueHeader parseLongValueHeader(Bytes field)
 
 Blob readLongValue(PageCache& pages, Bytes field)
 {
+    if (field.empty())
+        return {};  // an empty slot: a zero-length value written without a header
     const LongValueHeader h = parseLongValueHeader(field);
     Blob out;
     switch (h.kind) {

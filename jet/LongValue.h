@@ -19,7 +19,7 @@ struct LongValueHeader {
 };
 
 LongValueHeader parseLongValueHeader(Bytes field);
-// The value's bytes, exactly `length` of them. Throws kCorrupt on bad
+// The value's bytes, exactly `length` of them (none for an empty field). Throws kCorrupt on bad
 // pointers, loops, or data shorter than the header says.
 Blob readLongValue(PageCache& pages, Bytes field);
 

@@ -34,11 +34,14 @@ std::string typeText(const jet::Column& c)
     return t;
 }
 
+// Text sizes in characters, as Access shows them; every other size in bytes.
+int sizeOf(const jet::Column& c) { return c.type == jet::ColumnType::Text ? c.length / 2 : c.length; }
+
 void printTable(const jet::TableDef& def, std::ostream& out)
 {
     out << "TABLE " << def.name() << '\n';
     for (const jet::Column& c : def.columns())
-        out << "  COLUMN " << escapeText(c.name) << '\t' << typeText(c) << '\t' << c.length << '\t' << columnFlags(c)
+        out << "  COLUMN " << escapeText(c.name) << '\t' << typeText(c) << '\t' << sizeOf(c) << '\t' << columnFlags(c)
             << '\n';
     for (const jet::Index& x : def.indexes()) {
         const jet::RealIndex& r = def.realIndexes().at(x.realIndex);
