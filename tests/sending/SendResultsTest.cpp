@@ -76,10 +76,10 @@ TEST(SendResults, WritesRoundBySectionByTableWithLogLinesAndCounter)
         EXPECT_NE(rows[i].at("DateLog"), "NULL");
         EXPECT_EQ(rows[i].at("TimeLog").substr(0, 10), "1899-12-30") << "a time of day is stored on the zero date";
         // The draw's shape: an adjusted score has only remarks, a played one has a direction.
-        if (rows[i].at("Remarks").empty() || rows[i].at("Remarks") == "NULL")
-            EXPECT_TRUE(rows[i].at("NS/EW") == "N" || rows[i].at("NS/EW") == "E" || rows[i].at("NS/EW") == "S" ||
-                        rows[i].at("NS/EW") == "W")
-                << rows[i].at("NS/EW");
+        if (rows[i].at("Remarks").empty() || rows[i].at("Remarks") == "NULL") {
+            const std::string& direction = rows[i].at("NS/EW");
+            EXPECT_TRUE(direction == "N" || direction == "E" || direction == "S" || direction == "W") << direction;
+        }
     }
 }
 
