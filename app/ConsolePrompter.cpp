@@ -1,6 +1,7 @@
 #include "app/ConsolePrompter.h"
 
 #include <QByteArray>
+#include <cstdio>
 #include <QtGlobal>
 
 namespace korvex {
@@ -28,6 +29,12 @@ void ConsolePrompter::print(const QString& title, const QString& text, const cha
 bool autoAnswerRequested()
 {
     return qEnvironmentVariable("KORVEX_AUTO_ANSWER") == QLatin1String("1");
+}
+
+QString ConsolePrompter::openFile(const QString& filters)
+{
+    std::fprintf(stderr, "Korvex: open file (%s): cancelled\n", filters.toLocal8Bit().constData());
+    return QString();
 }
 
 }  // namespace korvex

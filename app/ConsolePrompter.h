@@ -15,6 +15,8 @@ public:
 
     void information(const QString& title, const QString& text) override;
     bool askYesNo(const QString& title, const QString& text) override;
+    // Prints the request and cancels, as nobody is there to choose.
+    QString openFile(const QString& filters) override;
 
 private:
     void print(const QString& title, const QString& text, const char* answer);

@@ -16,7 +16,10 @@
 #include "app/Prompter.h"
 #include "app/Settings.h"
 #include "eventdb/FailureReport.h"
+#include "eventdb/ReadDatabase.h"
+#include "eventdb/SectionSelection.h"
 #include "jet/Error.h"
+#include "sending/RandomGenerator.h"
 
 namespace korvex {
 
@@ -30,6 +33,24 @@ QString fromUtf8(const std::string& text)
 {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
+
+// BMTimer as the routines see it. Its interval is 0 until the first normal
+// run sets one, so it does not tick before.
+class QtResendTimer : public ResendTimer {
+public:
+    explicit QtResendTimer(QTimer& timer) : m_timer(timer) {}
+    void setIntervalMs(int intervalMs) override { m_timer.setInterval(intervalMs); }
+    void setEnabled(bool enabled) override
+    {
+        if (enabled && m_timer.interval() > 0)
+            m_timer.start();
+        else
+            m_timer.stop();
+    }
+
+private:
+    QTimer& m_timer;
+};
 
 }  // namespace
 
@@ -48,6 +69,13 @@ FrmKorvex::FrmKorvex(Prompter& prompter, Settings& settings, ProcessServices ser
     connect(m_controls.cboDelay, &QComboBox::activated, this, &FrmKorvex::cboDelayClick);
     m_controls.cboDelay->lineEdit()->installEventFilter(this);
     connect(m_controls.cboSection, &QComboBox::activated, this, &FrmKorvex::cboSectionClick);
+    connect(m_controls.cmdAutoRun, &QPushButton::clicked, this, &FrmKorvex::cmdAutoRunClick);
+    connect(m_controls.cmdSendResults, &QPushButton::clicked, this, &FrmKorvex::cmdSendResultsClick);
+    connect(m_controls.cmdSendNumbers, &QPushButton::clicked, this, &FrmKorvex::cmdSendNumbersClick);
+    connect(m_controls.cmdReadDatabase, &QPushButton::clicked, this, &FrmKorvex::cmdReadDatabaseClick);
+    m_resendTimer = std::make_unique<QtResendTimer>(*m_controls.BMTimer);
+    connect(m_controls.BMTimer, &QTimer::timeout, this, &FrmKorvex::bmTimerTick);
+    m_state.programFolder = QCoreApplication::applicationDirPath().toStdString();
 }
 
 QString FrmKorvex::caption()
@@ -122,20 +150,67 @@ void FrmKorvex::cboDelayClick()
     m_settings.save(kDelaySection, kDelayKey, m_controls.cboDelay->currentText());
 }
 
-// Offers "All" and every round of the chosen sections. Until the event load
-// keeps each section's own highest round, every section offers the event's.
 void FrmKorvex::cboSectionClick()
 {
+    cboSection_Click(*this, m_state.schedule);
+}
+
+RunServices FrmKorvex::runServices()
+{
+    return RunServices{processRandom(), steadyClock()};
+}
+
+namespace {
+
+// A routine stopped by the end of the program ends its handler too; nothing
+// of it may reach the event loop.
+template <class Body>
+void untilStopped(Body&& body)
+{
     try {
-        clearRounds();
-        addRound("All");
-        const int last = m_maxRound;
-        for (int round = 1; round <= last; ++round)
-            addRound(std::to_string(round));
-        setRoundIndex(0);
-    } catch (const jet::Error& error) {
-        reportFailure(*this, error, "cboSection_Click of Form frmKorvex");
+        body();
+    } catch (const RunStopped&) {
     }
+}
+
+}  // namespace
+
+void FrmKorvex::cmdAutoRunClick()
+{
+    untilStopped([&] { cmdAutoRun_Click(*this, m_state, *m_resendTimer, runServices()); });
+}
+
+void FrmKorvex::cmdSendResultsClick()
+{
+    untilStopped([&] { cmdSendResults_Click(*this, m_state, runServices()); });
+}
+
+void FrmKorvex::cmdSendNumbersClick()
+{
+    untilStopped([&] { cmdSendNumbers_Click(*this, m_state, runServices()); });
+}
+
+// Cancelling the dialog ends the handler silently, keeping db_name.
+void FrmKorvex::cmdReadDatabaseClick()
+{
+    runReported(*this, "cmdReadDatabase_click of Form frmKorvex", [&] {
+        const QString path = m_prompter.openFile(QStringLiteral("BWS Files (*.bws);;All Files (*)"));
+        if (path.isEmpty())
+            return;
+        m_state.db_name = path.toStdString();
+        Initialise(*this, m_state.db_name, m_state.schedule);
+    });
+}
+
+// A tick that arrives while the previous one is still in a message box (a
+// failure that repeats on every tick) is dropped, so reports do not pile up.
+void FrmKorvex::bmTimerTick()
+{
+    if (m_tickRunning)
+        return;
+    m_tickRunning = true;
+    untilStopped([&] { BMTimer_Tick(*this, m_state, *m_resendTimer, runServices()); });
+    m_tickRunning = false;
 }
 
 void FrmKorvex::showMessage(const std::string& text)
@@ -254,9 +329,12 @@ void FrmKorvex::handlePendingEvents(int maxWaitMs)
         QCoreApplication::processEvents(QEventLoop::AllEvents);
     }
     // A close confirmed while a routine was waiting ends the program there:
-    // the position is stored and the database objects closed by then.
-    if (m_unloaded)
+    // the position is stored and the database objects closed by then. Where
+    // ending the process returns (tests), the routine is stopped instead.
+    if (m_unloaded) {
         m_services.endProcess(0);
+        throw RunStopped{};
+    }
 }
 
 }  // namespace korvex

@@ -1,15 +1,18 @@
 #pragma once
 // The program's only window. It shows the event database, the name source, the
 // options of a run, two counters and the log, and owns the window-level state
-// the routines share (db_name).
+// the routines share (db_name and the event schedule).
 
 #include <QWidget>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "app/CommandLine.h"
 #include "app/FrmKorvexControls.h"
 #include "app/ProcessServices.h"
+#include "eventdb/EventState.h"
+#include "sending/NormalRun.h"
 #include "sending/SendView.h"
 
 namespace korvex {
@@ -31,14 +34,11 @@ public:
     Prompter& prompter() { return m_prompter; }
     const ProcessServices& services() const { return m_services; }
 
-    const std::string& dbName() const { return m_dbName; }
-    void setDbName(std::string dbName) { m_dbName = std::move(dbName); }
+    const std::string& dbName() const { return m_state.db_name; }
+    void setDbName(std::string dbName) { m_state.db_name = std::move(dbName); }
+    EventState& state() { return m_state; }
     void tickResetServer();
     void tickStartRetrieve();
-
-    // The highest round of the event, which the round selector offers.
-    std::uint8_t maxRound() const { return m_maxRound; }
-    void setMaxRound(std::uint8_t maxRound) { m_maxRound = maxRound; }
 
     // The desktop session is ending: the window closes without a question.
     void endSession();
@@ -77,13 +77,20 @@ private:
     void cmdClearResultsClick();
     void cboDelayClick();
     void cboSectionClick();
+    void cmdAutoRunClick();
+    void cmdSendResultsClick();
+    void cmdSendNumbersClick();
+    void cmdReadDatabaseClick();
+    void bmTimerTick();
+    RunServices runServices();
 
     Prompter& m_prompter;
     Settings& m_settings;
     ProcessServices m_services;
     FrmKorvexControls m_controls;
-    std::string m_dbName;
-    std::uint8_t m_maxRound = 0;
+    EventState m_state;
+    std::unique_ptr<ResendTimer> m_resendTimer;
+    bool m_tickRunning = false;
     bool m_sessionEnding = false;
     bool m_unloaded = false;
 };

@@ -1,7 +1,7 @@
 #include "app/KorvexInitialise.h"
 
 #include "app/FrmKorvex.h"
-#include "eventdb/EventLoad.h"
+#include "eventdb/ReadDatabase.h"
 #include "eventdb/FailureReport.h"
 #include "jet/Error.h"
 
@@ -42,7 +42,7 @@ bool KorvexInitialise(FrmKorvex& form, const QString& commandLine, PathRule rule
                 break;
             }
         }
-        Initialise(form, form.dbName());
+        Initialise(form, form.state().db_name, form.state().schedule);
     } catch (const jet::Error& error) {
         reportFailure(form, error, "KorvexInitialise of Module MainModule");
     }

@@ -1,5 +1,7 @@
 #include "app/MessageBoxPrompter.h"
 
+#include <QFileDialog>
+
 #include <QMessageBox>
 
 namespace korvex {
@@ -31,6 +33,11 @@ bool MessageBoxPrompter::askYesNo(const QString& title, const QString& text)
     box.setDefaultButton(QMessageBox::No);
     box.setEscapeButton(QMessageBox::No);
     return box.exec() == QMessageBox::Yes;
+}
+
+QString MessageBoxPrompter::openFile(const QString& filters)
+{
+    return QFileDialog::getOpenFileName(nullptr, QStringLiteral("Open"), QString(), filters);
 }
 
 }  // namespace korvex

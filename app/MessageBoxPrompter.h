@@ -9,6 +9,7 @@ class MessageBoxPrompter : public Prompter {
 public:
     void information(const QString& title, const QString& text) override;
     bool askYesNo(const QString& title, const QString& text) override;
+    QString openFile(const QString& filters) override;
 };
 
 }  // namespace korvex

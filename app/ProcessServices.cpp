@@ -1,6 +1,8 @@
 #include "app/ProcessServices.h"
 
 #include <QFileInfo>
+
+#include "jet/OpenObjects.h"
 #include <cstdio>
 #include <cstdlib>
 
@@ -15,8 +17,7 @@ ProcessServices nativeProcessServices()
         std::fflush(nullptr);
         std::_Exit(status);
     };
-    // closeEverything stays empty until the database engine offers one to
-    // register here; TidyDB then has nothing to close.
+    services.closeEverything = [] { jet::closeEverything(); };
     return services;
 }
 

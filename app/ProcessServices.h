@@ -17,8 +17,7 @@ struct ProcessServices {
     // The real one does not return; a replacement may, and the caller then
     // returns without doing anything more.
     std::function<void(int status)> endProcess;
-    // Closes every recordset, database and workspace the database engine still
-    // has open. Empty while no engine has registered one.
+    // Closes every recordset and database the database engine still has open.
     std::function<void()> closeEverything;
 };
 

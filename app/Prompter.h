@@ -15,6 +15,10 @@ public:
 
     // A box with Yes and No, No preselected; true for Yes.
     virtual bool askYesNo(const QString& title, const QString& text) = 0;
+
+    // The file-open dialog, with Qt's filter text (descriptions with patterns,
+    // the first preselected); the chosen path, or an empty text on cancel.
+    virtual QString openFile(const QString& filters) = 0;
 };
 
 }  // namespace korvex

@@ -91,8 +91,10 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(KorvexProcess, ScoringProgramLaunchOpensTheWindow)
 {
     // Capitals and a space in the path, as a Linux scoring program may pass.
+    // The file is an Access file without the event's tables, so the load
+    // reports the engine's failure, which shows that it read this very file.
     const QString path = events.path() + QStringLiteral("/Club Event.bws");
-    ASSERT_TRUE(QFile::copy(QStringLiteral(TEST_DATA_DIR "/event-numeric.bws"), path));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(TEST_DATA_DIR "/BMPlayerDB.mdb"), path));
 
     process.setArguments({QStringLiteral("/f:\"%1\"").arg(path), QStringLiteral("/S"), QStringLiteral("/r")});
     process.start();
@@ -100,8 +102,8 @@ TEST_F(KorvexProcess, ScoringProgramLaunchOpensTheWindow)
     while (!err.contains(QStringLiteral("[answered")) && process.waitForReadyRead(30000))
         err += QString::fromUtf8(process.readAllStandardError());
 
-    EXPECT_TRUE(err.contains(QStringLiteral("Korvex: Error 3343 (Reading the event file is not built yet) in "
-                                            "procedure ReadDatabase of Form frmKorvex")))
+    EXPECT_TRUE(err.contains(QStringLiteral("Korvex: Error 3078 (")) &&
+                err.contains(QStringLiteral(") in procedure ReadDatabase of Form frmKorvex")))
         << err.toStdString();
     EXPECT_FALSE(process.waitForFinished(500)) << "the window should keep the program running";
     EXPECT_EQ(process.state(), QProcess::Running);

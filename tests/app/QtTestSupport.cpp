@@ -53,6 +53,18 @@ bool ScriptedPrompter::askYesNo(const QString& title, const QString& text)
     return answer;
 }
 
+QString ScriptedPrompter::openFile(const QString& filters)
+{
+    boxes.push_back({QStringLiteral("Open"), filters, false});
+    if (chosenFiles.empty()) {
+        ADD_FAILURE() << "unscripted file dialog";
+        return QString();
+    }
+    QString path = chosenFiles.front();
+    chosenFiles.pop_front();
+    return path;
+}
+
 std::vector<QString> ScriptedPrompter::texts() const
 {
     std::vector<QString> result;

@@ -31,7 +31,9 @@ public:
     // Answers the next scripted answer; an unscripted question fails the test.
     bool askYesNo(const QString& title, const QString& text) override;
 
+    QString openFile(const QString& filters) override;
     std::deque<bool> answers;
+    std::deque<QString> chosenFiles;  // an empty text cancels
     std::vector<Box> boxes;
 
     std::vector<QString> texts() const;

@@ -26,13 +26,11 @@ protected:
         return watched;
     }
 
-    // An event file at dir/name (any bytes: the load only opens it).
+    // A copy of the numeric reference event at dir/name.
     QString eventFile(const QString& name)
     {
         const QString path = files.path() + QLatin1Char('/') + name;
-        QFile file(path);
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write("event");
+        EXPECT_TRUE(QFile::copy(QStringLiteral(TEST_DATA_DIR "/event-numeric.bws"), path));
         return path;
     }
 
@@ -53,11 +51,6 @@ protected:
     korvex::ProcessServices services = watchedServices();
     FrmKorvex form{prompter, settings, services};
 };
-
-std::string loadFailure(const char* number, const std::string& description)
-{
-    return std::string("Error ") + number + " (" + description + ") in procedure ReadDatabase of Form frmKorvex";
-}
 
 TEST_F(StartupTest, NoParametersWarnsAndEndsTheProcess)
 {
@@ -82,13 +75,12 @@ TEST_F(StartupTest, ScoringProgramLaunchLoadsTheEvent)
     EXPECT_EQ(databaseText(), path);
     EXPECT_TRUE(resetTicked());
     EXPECT_TRUE(retrieveTicked());
-    // Until the event load exists, the load fails as any failed load does and
-    // the start-up carries on.
-    EXPECT_EQ(prompter.texts(), std::vector<QString>{QString::fromStdString(
-                                    loadFailure("3343", "Reading the event file is not built yet"))});
-    EXPECT_EQ(form.controls().cboSection->count(), 1);
+    EXPECT_TRUE(prompter.texts().empty());
+    EXPECT_EQ(form.controls().txtnameSource->text(), QStringLiteral("Player Names Table"));
+    EXPECT_EQ(form.controls().cboSection->count(), 3);
     EXPECT_EQ(form.controls().cboSection->currentText(), QStringLiteral("All"));
-    EXPECT_EQ(form.controls().cboRound->itemText(0), QStringLiteral("All"));
+    EXPECT_EQ(form.controls().cboSection->itemText(2), QStringLiteral("B"));
+    EXPECT_EQ(form.controls().cboRound->count(), 5) << "All and rounds 1 to 4";
     EXPECT_TRUE(form.controls().cmdSendResults->isEnabled());
     EXPECT_TRUE(form.controls().cmdSendNumbers->isEnabled());
 }
@@ -132,8 +124,9 @@ TEST_F(StartupTest, NoPathLetsTheLoadReportItsOwnFailure)
     EXPECT_TRUE(resetTicked());
     EXPECT_TRUE(retrieveTicked());
     EXPECT_EQ(form.dbName(), "");
-    EXPECT_EQ(prompter.texts(), std::vector<QString>{QString::fromStdString(
-                                    loadFailure("3024", "Could not find file ''"))});
+    ASSERT_EQ(prompter.texts().size(), 1u);
+    EXPECT_TRUE(prompter.texts()[0].startsWith(QStringLiteral("Error 3024 (")));
+    EXPECT_TRUE(prompter.texts()[0].endsWith(QStringLiteral(") in procedure ReadDatabase of Form frmKorvex")));
     EXPECT_TRUE(endings.empty());
 }
 

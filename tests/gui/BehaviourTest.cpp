@@ -80,7 +80,7 @@ TEST_F(FrmKorvexFixture, LogKeepsItsNewestLineInView)
 
 TEST_F(FrmKorvexFixture, SettingTheSectionRunsTheSectionHandler)
 {
-    form.setMaxRound(3);
+    form.state().schedule.max_round = 3;
     form.clearSections();
     form.addSection("All");
     form.addSection("A");

@@ -84,7 +84,7 @@ TEST_F(CloseTest, CloseConfirmedWhileARoutineWaitsEndsTheProgramThere)
 {
     prompter.answers = {true};
     QTimer::singleShot(0, &form, [this] { operatorCloses(); });
-    form.handlePendingEvents(1000);
+    EXPECT_THROW(form.handlePendingEvents(1000), korvex::RunStopped) << "the waiting routine is stopped there";
 
     EXPECT_EQ(closeEverythingCalls, 1);
     EXPECT_EQ(endings, std::vector<int>{0});

@@ -9,6 +9,7 @@
 #include "app/FrmKorvex.h"
 #include "app/Settings.h"
 #include "jet/Error.h"
+#include "jet/OpenObjects.h"
 
 namespace korvex::test {
 
@@ -28,6 +29,7 @@ protected:
             ++closeEverythingCalls;
             if (closeEverythingFails)
                 throw jet::Error(jet::err::kIo, "disk gone");
+            jet::closeEverything();
         };
         return watched;
     }

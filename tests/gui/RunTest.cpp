@@ -1,0 +1,141 @@
+#include <QComboBox>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QTimer>
+#include <QWindow>
+#include <regex>
+#include <set>
+
+#include "FrmKorvexFixture.h"
+#include "MdbExport.h"
+#include "eventdb/EventDatabase.h"
+#include "eventdb/ReadDatabase.h"
+#include "support/TableRows.h"
+#include "support/TempCopy.h"
+
+namespace {
+
+using korvex::test::FrmKorvexFixture;
+
+// The window on a copy of the numeric reference event: two sections of four
+// tables, four rounds of three boards, 32 seats.
+class RunTest : public FrmKorvexFixture {
+protected:
+    void SetUp() override
+    {
+        FrmKorvexFixture::SetUp();
+        form.setDbName(copy.path());
+        korvex::Initialise(form, form.state().db_name, form.state().schedule);
+        ASSERT_TRUE(prompter.boxes.empty());
+        control<QComboBox>("cboDelay")->setEditText(QStringLiteral("0"));
+    }
+
+    size_t scoreRows() const { return korvex::test::tableRows(copy.path(), "ReceivedData").size(); }
+
+    void requestResend(std::int16_t round)
+    {
+        korvex::EventDatabase db = korvex::EventDatabase::open(copy.path());
+        korvex::EventRecordset rows = db.openRecordset("Tables");
+        rows.edit();
+        rows.setField("UpdateFromRound", round);
+        rows.update();
+    }
+
+    // Waits in the event loop, as the running program would, until the check holds.
+    bool waitFor(const std::function<bool()>& check, int ms)
+    {
+        for (int waited = 0; waited < ms; waited += 50) {
+            if (check())
+                return true;
+            QTest::qWait(50);
+        }
+        return check();
+    }
+
+    int bwstoolCheck()
+    {
+        QProcess check;
+        check.start(QStringLiteral(KORVEX_BIN_DIR "/bwstool"), {QStringLiteral("check"), QString::fromStdString(copy.path())});
+        check.waitForFinished(60000);
+        return check.exitCode();
+    }
+
+    korvex::test::TempCopy copy{"event-numeric.bws"};
+};
+
+TEST_F(RunTest, NormalRunWritesTheWholeEventAndStartsAnsweringResends)
+{
+    control<QPushButton>("cmdAutoRun")->click();
+    ASSERT_TRUE(prompter.boxes.empty()) << prompter.boxes[0].text.toStdString();
+    EXPECT_EQ(control<QLineEdit>("txtPlayerNumbers")->text(), QStringLiteral("32"));
+    EXPECT_EQ(control<QLineEdit>("txtResults")->text(), QStringLiteral("96"));
+    auto* timer = form.findChild<QTimer*>(QStringLiteral("BMTimer"));
+    ASSERT_NE(timer, nullptr);
+    EXPECT_TRUE(timer->isActive());
+    EXPECT_EQ(timer->interval(), 500);
+
+    if (!jettest::mdbExportAvailable())
+        GTEST_SKIP() << "mdb-export is not installed";
+    const auto exported = jettest::mdbExport(copy.path(), "ReceivedData");
+    ASSERT_TRUE(exported.has_value());
+    const std::vector<std::string>& header = exported->front();
+    auto column = [&](const char* name) {
+        return static_cast<size_t>(std::find(header.begin(), header.end(), name) - header.begin());
+    };
+    ASSERT_EQ(exported->size(), 1u + 96u);
+    const std::regex contract(R"(^([1-7] (C|D|H|S|NT) (|x|xx)|PASS|\\N)$)");
+    const std::regex result(R"(^(=|-[1-7]|\+[1-6]|\\N)$)");
+    const std::regex lead(R"(^([CDHS]([2-9]|10|[JQKA])|\\N)$)");
+    const std::set<std::string> directions{"N", "E", "S", "W", "\\N"};
+    for (size_t i = 1; i < exported->size(); ++i) {
+        const std::vector<std::string>& row = (*exported)[i];
+        EXPECT_EQ(row[column("ID")], std::to_string(i));
+        EXPECT_TRUE(directions.count(row[column("NS/EW")])) << row[column("NS/EW")];
+        EXPECT_TRUE(std::regex_match(row[column("Contract")], contract)) << row[column("Contract")];
+        EXPECT_TRUE(std::regex_match(row[column("Result")], result)) << row[column("Result")];
+        EXPECT_TRUE(std::regex_match(row[column("LeadCard")], lead)) << row[column("LeadCard")];
+        EXPECT_EQ(row[column("Round")], std::to_string(1 + (i - 1) / 24));
+    }
+    EXPECT_EQ(bwstoolCheck(), 0);
+}
+
+TEST_F(RunTest, AResendRequestIsAnsweredOnceFromThatRound)
+{
+    control<QPushButton>("cmdAutoRun")->click();
+    ASSERT_EQ(scoreRows(), 96u);
+    requestResend(3);
+    EXPECT_TRUE(waitFor([&] { return scoreRows() == 96u + 48u; }, 5000));
+    QTest::qWait(1500);  // three more ticks: the request was taken once
+    const auto rows = korvex::test::tableRows(copy.path(), "ReceivedData");
+    ASSERT_EQ(rows.size(), 96u + 48u);
+    EXPECT_EQ(rows[96].at("Round"), "3");
+    EXPECT_EQ(korvex::test::tableRows(copy.path(), "Tables").front().at("UpdateFromRound"), "0");
+    EXPECT_TRUE(prompter.boxes.empty());
+}
+
+TEST_F(RunTest, ACloseConfirmedDuringAPacedRunEndsItThereKeepingTheRows)
+{
+    control<QComboBox>("cboDelay")->setEditText(QStringLiteral("0.2"));
+    prompter.answers = {true};
+    QTimer::singleShot(1000, &form, [this] {
+        QCloseEvent request;
+        QCoreApplication::sendEvent(form.windowHandle(), &request);
+    });
+    control<QPushButton>("cmdAutoRun")->click();
+
+    EXPECT_EQ(endings, std::vector<int>{0});
+    EXPECT_EQ(closeEverythingCalls, 1);
+    const auto seats = korvex::test::tableRows(copy.path(), "PlayerNumbers");
+    size_t numbered = 0;
+    for (const auto& seat : seats)
+        numbered += seat.at("Number").empty() ? 0 : 1;
+    EXPECT_GT(numbered, 0u);
+    EXPECT_LT(numbered, seats.size()) << "the run ended at the close, not at its end";
+    EXPECT_EQ(scoreRows(), 0u);
+    EXPECT_EQ(bwstoolCheck(), 0);
+}
+
+}  // namespace
