@@ -1,0 +1,44 @@
+#pragma once
+// Pages on demand with a small cache. Nothing is read until asked for, so
+// opening a database costs the same whatever its size. A writer drops the
+// cache (invalidate) after taking the file lock, because another program may
+// have changed any page since.
+
+#include "jet/Bytes.h"
+#include "jet/PageSource.h"
+
+#include <list>
+#include <memory>
+#include <unordered_map>
+
+namespace jet {
+
+using PagePtr = std::shared_ptr<const Page>;
+
+class PageCache {
+public:
+    explicit PageCache(const PageSource& source, std::size_t capacity = 32)
+        : m_source(source), m_capacity(capacity) {}
+
+    // The page's bytes; the pointer stays valid after the page leaves the cache.
+    // Throws kCorrupt for a page number past the end of the file.
+    PagePtr page(std::uint32_t number);
+    std::uint32_t pageCount() const { return m_source.pageCount(); }
+
+    void invalidate();
+    void invalidate(std::uint32_t number);
+
+private:
+    const PageSource& m_source;
+    std::size_t m_capacity;
+    std::list<std::uint32_t> m_order;  // most recently used first
+    struct Entry {
+        PagePtr page;
+        std::list<std::uint32_t>::iterator position;
+    };
+    std::unordered_map<std::uint32_t, Entry> m_entries;
+};
+
+inline Bytes bytesOf(const PagePtr& page) { return Bytes(page->data(), page->size()); }
+
+}  // namespace jet

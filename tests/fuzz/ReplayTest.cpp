@@ -1,0 +1,46 @@
+// Replays the fuzzer's seed corpus and every input it once failed on through
+// the same routine, with any compiler, as an ordinary test.
+
+#include "FuzzTarget.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+namespace {
+
+std::vector<std::filesystem::path> inputs(const char* folder)
+{
+    std::vector<std::filesystem::path> out;
+    const std::filesystem::path dir = std::filesystem::path(FUZZ_DIR) / folder;
+    for (const auto& entry : std::filesystem::directory_iterator(dir))
+        if (entry.is_regular_file() && entry.path().filename().string()[0] != '.')
+            out.push_back(entry.path());
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+void replay(const std::filesystem::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    EXPECT_NO_THROW(jetfuzz::exerciseDatabase(bytes.data(), bytes.size())) << file;
+}
+
+TEST(FuzzReplay, SeedCorpus)
+{
+    const auto files = inputs("corpus");
+    EXPECT_GE(files.size(), 3u);
+    for (const auto& f : files)
+        replay(f);
+}
+
+TEST(FuzzReplay, Regressions)
+{
+    for (const auto& f : inputs("regressions"))
+        replay(f);
+}
+
+}  // namespace

@@ -1,0 +1,20 @@
+#include "Commands.h"
+
+#include "jet/Check.h"
+
+namespace bwstool {
+
+int checkCommand(const Args& args, std::ostream& out)
+{
+    if (args.size() != 1)
+        return kExitUsage;
+    jet::Database db = jet::Database::open(args[0], jet::OpenMode::ReadOnly);
+    const std::vector<std::string> problems = jet::checkDatabase(db);
+    for (const std::string& p : problems)
+        out << p << '\n';
+    if (problems.empty())
+        out << "no problems found\n";
+    return problems.empty() ? kExitOk : kExitProblem;
+}
+
+}  // namespace bwstool

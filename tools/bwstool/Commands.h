@@ -1,0 +1,24 @@
+#pragma once
+// The subcommands of bwstool. Each takes its arguments after the subcommand
+// name and returns the process exit code; jet::Error escapes to main, which
+// reports it.
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace bwstool {
+
+inline constexpr int kExitOk = 0;
+inline constexpr int kExitProblem = 1;  // the file has a problem, or the engine refused it
+inline constexpr int kExitUsage = 2;
+
+using Args = std::vector<std::string>;
+
+int tablesCommand(const Args& args, std::ostream& out);
+int schemaCommand(const Args& args, std::ostream& out);
+int exportCommand(const Args& args, std::ostream& out);
+int checkCommand(const Args& args, std::ostream& out);
+int benchCommand(const Args& args, std::ostream& out);
+
+}  // namespace bwstool

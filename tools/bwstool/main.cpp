@@ -1,0 +1,63 @@
+// bwstool: a command-line companion for Access (Jet 4) event files.
+
+#include "Commands.h"
+
+#include "jet/Error.h"
+
+#include <iostream>
+
+namespace {
+
+const char kUsage[] =
+    "usage: bwstool COMMAND FILE [ARGS]\n"
+    "  tables FILE          user table names, one a line, in catalog order\n"
+    "  schema FILE [TABLE]  columns (name, type, size, flags) and indexes (name, columns, flags)\n"
+    "  export FILE TABLE    rows as tab-separated text with a header line\n"
+    "  check FILE           walk every reachable page and row; exit 1 if anything is wrong\n"
+    "exit codes: 0 success, 1 a problem in the file, 2 bad usage\n";
+
+}  // namespace
+
+namespace bwstool {
+
+int run(const std::string& command, const Args& args)
+{
+    if (command == "tables")
+        return tablesCommand(args, std::cout);
+    if (command == "schema")
+        return schemaCommand(args, std::cout);
+    if (command == "export")
+        return exportCommand(args, std::cout);
+    if (command == "check")
+        return checkCommand(args, std::cout);
+    if (command == "bench-open")  // hidden: timing of open + first row
+        return benchCommand(args, std::cout);
+    if (command == "-h" || command == "--help" || command == "help") {
+        std::cout << kUsage;
+        return kExitOk;
+    }
+    std::cerr << "bwstool: unknown command " << command << "\n";
+    return kExitUsage;
+}
+
+}  // namespace bwstool
+
+int main(int argc, char** argv)
+{
+    using namespace bwstool;
+    if (argc < 2) {
+        std::cerr << kUsage;
+        return kExitUsage;
+    }
+    std::ios::sync_with_stdio(false);
+    try {
+        const int rc = run(argv[1], Args(argv + 2, argv + argc));
+        if (rc == kExitUsage)
+            std::cerr << kUsage;
+        return rc;
+    } catch (const jet::Error& e) {
+        std::cout.flush();
+        std::cerr << "bwstool: error " << e.number() << " (" << e.description() << ")\n";
+        return kExitProblem;
+    }
+}
