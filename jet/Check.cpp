@@ -1,5 +1,7 @@
 #include "jet/Check.h"
 
+#include "jet/CheckStructure.h"
+
 #include "jet/DataPage.h"
 #include "jet/RowDecoder.h"
 #include "jet/TableScan.h"
@@ -176,6 +178,12 @@ private:
 
 }  // namespace
 
-std::vector<std::string> checkDatabase(Database& db) { return Checker(db).run(); }
+std::vector<std::string> checkDatabase(Database& db)
+{
+    std::vector<std::string> problems = Checker(db).run();
+    std::vector<std::string> more = checkStructure(db);
+    problems.insert(problems.end(), more.begin(), more.end());
+    return problems;
+}
 
 }  // namespace jet

@@ -55,6 +55,13 @@ FilePageSource::~FilePageSource()
         ::close(m_fd);
 }
 
+void FilePageSource::close()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+    m_fd = -1;
+}
+
 std::uint64_t FilePageSource::size() const
 {
     struct stat st {};

@@ -23,6 +23,8 @@ public:
     void read(std::uint64_t offset, std::uint8_t* out, std::size_t length) const override;
     bool readOnly() const override { return m_readOnly; }
     int fd() const { return m_fd; }
+    // Releases the file; reads afterwards fail with 3043.
+    void close();
     const std::string& path() const { return m_path; }
 
 private:

@@ -20,5 +20,6 @@ int schemaCommand(const Args& args, std::ostream& out);
 int exportCommand(const Args& args, std::ostream& out);
 int checkCommand(const Args& args, std::ostream& out);
 int benchCommand(const Args& args, std::ostream& out);
+int fillCommand(const Args& args, std::ostream& out);
 
 }  // namespace bwstool

@@ -14,6 +14,7 @@ const char kUsage[] =
     "  schema FILE [TABLE]  columns (name, type, size, flags) and indexes (name, columns, flags)\n"
     "  export FILE TABLE    rows as tab-separated text with a header line\n"
     "  check FILE           walk every reachable page and row; exit 1 if anything is wrong\n"
+    "  fill FILE TABLE N [--seed S] [--no-sync]  append N generated rows; print rows per second\n"
     "exit codes: 0 success, 1 a problem in the file, 2 bad usage\n";
 
 }  // namespace
@@ -30,6 +31,8 @@ int run(const std::string& command, const Args& args)
         return exportCommand(args, std::cout);
     if (command == "check")
         return checkCommand(args, std::cout);
+    if (command == "fill")
+        return fillCommand(args, std::cout);
     if (command == "bench-open")  // hidden: timing of open + first row
         return benchCommand(args, std::cout);
     if (command == "-h" || command == "--help" || command == "help") {

@@ -1,0 +1,24 @@
+#pragma once
+// The process-wide list of open recordsets and connections, so that shutdown
+// can close whatever a routine left open: recordsets first, then the
+// databases they belong to.
+
+namespace jet {
+
+class Recordset;
+class Connection;
+
+namespace openobjects {
+void add(Recordset* r);
+void remove(Recordset* r);
+void add(Connection* c);
+void remove(Connection* c);
+}  // namespace openobjects
+
+// Closes every open recordset, then every open connection. Never throws.
+void closeEverything();
+// How many are open (for tests and diagnostics).
+int openRecordsetCount();
+int openConnectionCount();
+
+}  // namespace jet

@@ -1,0 +1,260 @@
+#include "jet/Recordset.h"
+
+#include "jet/ColumnConvert.h"
+#include "jet/FieldEncode.h"
+#include "jet/FileLock.h"
+#include "jet/FilePageSource.h"
+#include "jet/IndexMaintenance.h"
+#include "jet/LongValueWrite.h"
+#include "jet/OpenObjects.h"
+#include "jet/PutBytes.h"
+#include "jet/RowEncode.h"
+#include "jet/RowStore.h"
+#include "jet/TextEncode.h"
+#include "jet/WriteBatch.h"
+
+namespace jet {
+
+namespace {
+
+const Column& columnNamed(const TableDef& def, const std::string& name)
+{
+    const Column* c = def.findColumn(name);
+    if (c == nullptr)
+        throw Error(err::kNoSuchField, "item not found in this collection: no field " + name + " in table " +
+                                           def.name());
+    return *c;
+}
+
+// Columns that a required or primary-key index keeps from being Null.
+bool nullForbidden(const TableDef& def, const Column& column)
+{
+    for (const Index& x : def.indexes()) {
+        const RealIndex& r = def.realIndexes()[x.realIndex];
+        if (!x.isPrimaryKey() && (r.flags & idxflag::kRequired) == 0)
+            continue;
+        for (const IndexColumn& ic : r.columns)
+            if (ic.columnNumber == column.number)
+                return true;
+    }
+    return false;
+}
+
+Value emptyForm(const Column& column)
+{
+    switch (column.type) {
+    case ColumnType::Text:
+    case ColumnType::Memo: return Value::text("");
+    case ColumnType::Binary:
+    case ColumnType::Ole: return Value::binary({});
+    default: return convertForColumn(column, Value::int32(0));
+    }
+}
+
+FieldBytes storedForm(WriteBatch& batch, const Column& column, const Value& value)
+{
+    FieldBytes f;
+    if (column.type == ColumnType::Boolean) {
+        f.present = value.asBool();
+        return f;
+    }
+    if (value.isNull())
+        return f;
+    f.present = true;
+    if (column.type == ColumnType::Memo)
+        f.bytes = writeLongValue(batch, column, encodeText(utf16FromUtf8(value.asText()), column.compressedUnicode()));
+    else if (column.type == ColumnType::Ole)
+        f.bytes = writeLongValue(batch, column, value.asBinary());
+    else
+        f.bytes = encodeField(column, value);
+    return f;
+}
+
+}  // namespace
+
+Recordset::Recordset(Database db, const std::string& table)
+    : m_db(std::move(db)), m_table(table), m_lockWait(FileLock::kDefaultWait)
+{
+    m_def = m_db.tableDef(table);
+    m_table = m_def->name();
+    m_cursor.emplace(m_db.openCursor(m_table));
+    openobjects::add(this);
+}
+
+Recordset::Recordset(Recordset&& other) noexcept
+    : m_db(other.m_db), m_table(std::move(other.m_table)), m_def(std::move(other.m_def)),
+      m_cursor(std::move(other.m_cursor)), m_open(other.m_open), m_mode(other.m_mode), m_editSlot(other.m_editSlot),
+      m_pending(std::move(other.m_pending)), m_storedRow(std::move(other.m_storedRow)), m_lockWait(other.m_lockWait),
+      m_writer(std::move(other.m_writer)), m_lastWrites(other.m_lastWrites), m_sync(other.m_sync)
+{
+    other.m_open = false;
+    other.m_cursor.reset();
+    openobjects::add(this);
+}
+
+Recordset::~Recordset() { openobjects::remove(this); }
+
+void Recordset::close()
+{
+    m_open = false;
+    m_mode = Mode::None;
+    m_pending.clear();
+    m_cursor.reset();
+    m_storedRow.reset();
+}
+
+void Recordset::requireOpen() const
+{
+    if (!m_open)
+        throw Error(err::kObjectClosed, "object invalid or no longer set: the recordset is closed");
+}
+
+bool Recordset::atEnd() const
+{
+    requireOpen();
+    return m_cursor->atEnd();
+}
+
+void Recordset::moveNext()
+{
+    requireOpen();
+    m_cursor->moveNext();
+    m_storedRow.reset();
+    m_mode = Mode::None;
+    m_pending.clear();
+}
+
+Value Recordset::field(const std::string& name) const
+{
+    requireOpen();
+    const Column& column = columnNamed(*m_def, name);
+    if (m_mode != Mode::None)
+        if (auto it = m_pending.find(column.name); it != m_pending.end())
+            return it->second;
+    if (m_mode == Mode::AddNew)
+        return column.type == ColumnType::Boolean ? Value::boolean(false) : Value::null();
+    if (m_storedRow) {
+        const RowView view(*m_def, Bytes(m_storedRow->data(), m_storedRow->size()));
+        return decodeField(m_db.pages(), column, view);
+    }
+    return m_cursor->field(column);
+}
+
+int Recordset::writableFd()
+{
+    auto* file = dynamic_cast<FilePageSource*>(&m_db.source());
+    if (file == nullptr || file->readOnly())
+        throw Error(err::kReadOnly, "cannot update: the database is opened read-only");
+    return file->fd();
+}
+
+void Recordset::edit()
+{
+    requireOpen();
+    writableFd();
+    m_editSlot = m_cursor->rowId();  // 3021 without a current row
+    m_mode = Mode::Edit;
+    m_pending.clear();
+}
+
+void Recordset::addNew()
+{
+    requireOpen();
+    writableFd();
+    m_mode = Mode::AddNew;
+    m_pending.clear();
+}
+
+void Recordset::setField(const std::string& name, const Value& value)
+{
+    requireOpen();
+    if (m_mode == Mode::None)
+        throw Error(err::kUpdateWithoutEdit, "update or setField without addNew or edit");
+    const Column& column = columnNamed(*m_def, name);
+    if (column.isAutoNumber() || (column.flags & colflag::kGuidAutoNumber) != 0)
+        throw Error(err::kFieldNotUpdatable, "field " + column.name + " cannot be updated: it is an AutoNumber");
+    m_pending[column.name] = convertForColumn(column, value);
+}
+
+void Recordset::cancelUpdate()
+{
+    requireOpen();
+    m_mode = Mode::None;
+    m_pending.clear();
+}
+
+void Recordset::update()
+{
+    requireOpen();
+    if (m_mode == Mode::None)
+        throw Error(err::kUpdateWithoutEdit, "update without addNew or edit");
+    const int fd = writableFd();
+    if (!m_writer)
+        m_writer = std::make_shared<FilePageWriter>(fd, "the database file");
+
+    FileLock lock(fd, m_lockWait);
+    // Nothing read before the lock is trusted: another process may have written since.
+    m_db.invalidate();
+    std::shared_ptr<const TableDef> def = m_db.tableDef(m_table);
+    WriteBatch batch(m_db.pages(), m_db.source().pageCount());
+    try {
+        if (m_mode == Mode::AddNew)
+            commitAdd(*def, batch);
+        else
+            commitEdit(*def, batch);
+        m_lastWrites = batch.commit(*m_writer, m_sync);
+    } catch (...) {
+        m_db.invalidate();
+        throw;
+    }
+    m_db.invalidate();
+    m_def = def;
+    m_mode = Mode::None;
+    m_pending.clear();
+}
+
+std::size_t Recordset::commitAdd(const TableDef& def, WriteBatch& batch)
+{
+    std::vector<FieldBytes> fields(def.columns().size());
+    std::uint32_t autoNumber = def.autoNumber();
+    for (std::size_t i = 0; i < def.columns().size(); ++i) {
+        const Column& c = def.columns()[i];
+        Value value = c.type == ColumnType::Boolean ? Value::boolean(false) : Value::null();
+        if (auto it = m_pending.find(c.name); it != m_pending.end())
+            value = convertForColumn(c, it->second);
+        else if (c.isAutoNumber() && c.type == ColumnType::Long)
+            value = Value::int32(static_cast<std::int32_t>(++autoNumber));
+        else if (nullForbidden(def, c) && c.type != ColumnType::Boolean)
+            value = emptyForm(c);
+        fields[i] = storedForm(batch, c, value);
+    }
+    const std::vector<std::uint8_t> row = encodeRow(def, fields);
+    const RowId placed = insertRow(batch, def, row);
+    addIndexEntries(batch, def, placed, fields);
+    Page& tdef = batch.modify(def.firstPage(), WriteRole::TableDefinition);
+    put32(tdef.data() + 16, def.rowCount() + 1);
+    put32(tdef.data() + 20, autoNumber);
+    return 0;
+}
+
+void Recordset::commitEdit(const TableDef& def, WriteBatch& batch)
+{
+    const RowId data = rowDataLocation(batch, m_editSlot);
+    const Page& page = batch.read(data.page);
+    const RowExtent extent = rowExtent(Bytes(page.data(), page.size()), data.row);
+    const std::vector<std::uint8_t> oldRow(page.begin() + extent.start, page.begin() + extent.end);
+    const RowView view(def, Bytes(oldRow.data(), oldRow.size()));
+    const std::vector<FieldBytes> before = fieldsOfRow(def, view);
+    std::vector<FieldBytes> fields = before;
+    for (std::size_t i = 0; i < def.columns().size(); ++i) {
+        const Column& c = def.columns()[i];
+        if (auto it = m_pending.find(c.name); it != m_pending.end())
+            fields[i] = storedForm(batch, c, convertForColumn(c, it->second));
+    }
+    const std::vector<std::uint8_t> row = encodeRow(def, fields);
+    updateRow(batch, def, m_editSlot, row);
+    updateIndexEntries(batch, def, m_editSlot, before, fields);
+    m_storedRow = row;
+}
+
+}  // namespace jet

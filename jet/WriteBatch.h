@@ -1,0 +1,88 @@
+#pragma once
+// The pages one Update changes, built in memory before any of them is written.
+// Every change reads pages through the batch (so it sees its own earlier
+// changes), and nothing reaches the file until commit(), which runs only after
+// every check has passed. A rejected Update simply drops its batch.
+//
+// Commit writes the pages in the order of their role, so that a process
+// killed between any two writes leaves a file that readers still open and scan
+// without error:
+//   1. New pages (fresh data, long-value, index and usage-bitmap pages,
+//      appended to the file). Nothing refers to them yet, so a kill leaves at
+//      worst unreferenced pages at the end of the file.
+//   2. Page 1, the global usage map, now marking the new pages as in use.
+//   3. Existing long-value pages that received new long-value rows (still
+//      unreferenced until the row is written).
+//   4. Existing data pages that receive a relocated row image (flag 0x8000).
+//   5. Owned-pages maps of the table and its long values, and index usage
+//      maps: from here on the new pages belong to their objects (a relocated
+//      image on a new page is now visible to readers that take 0x8000 rows
+//      for rows, until step 7 writes its stub).
+//   6. Free-space maps, after the owned maps, so that a page is never a
+//      candidate for new rows before it belongs to the table.
+//   7. The page holding the row itself: the new row, the row edited in place,
+//      or the row turned into a stub pointing at its relocated image.
+//   8. A relocated image that the edit abandoned, flagged deleted (0xC000).
+//   9. Index pages (new ones went with step 1), in page order; a kill among
+//      them can leave an index that misses or misplaces the row's entry.
+//  10. The table definition: row count and last autonumber.
+// Each page is written once, whole, in one write. The batch ends with an
+// fdatasync, so an Update is durable when it returns.
+
+#include "jet/PageCache.h"
+#include "jet/PageWriter.h"
+
+#include <cstdint>
+#include <map>
+#include <vector>
+
+namespace jet {
+
+enum class WriteRole : int {
+    NewPage = 1,
+    GlobalMap = 2,
+    LongValue = 3,
+    RelocatedRow = 4,
+    UsageMap = 5,
+    FreeSpaceMap = 6,
+    Row = 7,
+    AbandonedRow = 8,
+    Index = 9,
+    TableDefinition = 10,
+};
+
+class WriteBatch {
+public:
+    // `filePages` is the file's length in pages, read under the lock.
+    WriteBatch(PageCache& pages, std::uint32_t filePages) : m_pages(pages), m_filePages(filePages) {}
+
+    // The page as this batch will leave it.
+    const Page& read(std::uint32_t number);
+    // The page for changing; its role decides when it is written (the earliest
+    // role given for a page wins).
+    Page& modify(std::uint32_t number, WriteRole role);
+    // A new page past the end of the file, zero-filled, written with the new pages.
+    std::uint32_t appendPage();
+    bool isNew(std::uint32_t number) const { return number >= m_filePages; }
+    std::uint32_t filePages() const { return m_filePages; }
+    std::uint32_t pageCountAfter() const { return m_filePages + m_newPages; }
+
+    bool empty() const { return m_changed.empty(); }
+    std::size_t changedPages() const { return m_changed.size(); }
+    // Writes every changed page in role order, then syncs (unless told not
+    // to). Returns the number of page writes.
+    std::size_t commit(PageWriter& writer, bool sync = true);
+
+private:
+    struct Changed {
+        Page page;
+        WriteRole role;
+        std::size_t sequence;
+    };
+    PageCache& m_pages;
+    std::uint32_t m_filePages;
+    std::uint32_t m_newPages = 0;
+    std::map<std::uint32_t, Changed> m_changed;
+};
+
+}  // namespace jet
