@@ -21,7 +21,7 @@
 namespace jet {
 
 struct ColumnSpec {
-    std::string name;
+    std::string name{};
     ColumnType type = ColumnType::Long;
     std::uint16_t size = 0;   // Text: characters (1-255), Binary: bytes (1-255); 0 means 255
     bool autoNumber = false;  // incrementing, on one Long column
@@ -31,13 +31,13 @@ struct ColumnSpec {
 };
 
 struct IndexColumnSpec {
-    std::string column;
+    std::string column{};
     bool ascending = true;
 };
 
 struct IndexSpec {
-    std::string name;
-    std::vector<IndexColumnSpec> columns;  // 1 to 10
+    std::string name{};
+    std::vector<IndexColumnSpec> columns{};  // 1 to 10
     bool primaryKey = false;               // implies unique and required
     bool unique = false;
     bool ignoreNulls = false;
@@ -45,10 +45,10 @@ struct IndexSpec {
 };
 
 struct TableSpec {
-    std::string name;
-    std::vector<ColumnSpec> columns;
-    std::vector<IndexSpec> indexes;
-    std::optional<double> created;  // catalog date (days since 1899-12-30); now when absent
+    std::string name{};
+    std::vector<ColumnSpec> columns{};
+    std::vector<IndexSpec> indexes{};
+    std::optional<double> created{};  // catalog date (days since 1899-12-30); now when absent
 };
 
 // Checks the spec and lays the table out, given the pages chosen for it: the

@@ -21,5 +21,7 @@ int exportCommand(const Args& args, std::ostream& out);
 int checkCommand(const Args& args, std::ostream& out);
 int benchCommand(const Args& args, std::ostream& out);
 int fillCommand(const Args& args, std::ostream& out);
+int makeEventCommand(const Args& args, std::ostream& out);
+int makePlayersCommand(const Args& args, std::ostream& out);
 
 }  // namespace bwstool
