@@ -6,6 +6,7 @@
 #include "jet/Error.h"
 #include "jet/FileLock.h"
 #include "jet/FilePageSource.h"
+#include "jet/IndexKey.h"
 #include "jet/IndexPage.h"
 #include "jet/TableDefEncode.h"
 #include "jet/TextEncode.h"
@@ -290,6 +291,12 @@ void createTable(Database& db, const TableSpec& spec)
 {
     // Checked before anything is locked or read, with placeholder pages.
     planTable(spec, 0, std::vector<std::uint32_t>(spec.indexes.size(), 0));
+    try {
+        IndexKey().addText(utf16FromUtf8(spec.name));  // the catalog indexes table names
+    } catch (const Error&) {
+        throw Error(err::kBadName, "'" + spec.name + "' is not a valid table name: it holds a character the "
+                                   "catalog's index cannot sort");
+    }
 
     auto* file = dynamic_cast<FilePageSource*>(&db.source());
     if (file == nullptr || file->readOnly())
