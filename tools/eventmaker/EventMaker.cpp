@@ -60,20 +60,17 @@ void syncFile(const std::string& path)
         throw jet::Error(jet::err::kIo, "cannot flush " + path + " to disk");
 }
 
-void createTables(const std::string& path, const std::vector<jet::TableSpec>& tables)
-{
-    jet::createDatabase(path);
-    jet::Database db = jet::Database::open(path);
-    for (const jet::TableSpec& t : tables)
-        jet::createTable(db, t);
-}
-
 // Removes a half-made file, so that a failure leaves nothing that looks like an event.
 template <typename Fill>
 void buildFile(const std::string& path, const std::vector<jet::TableSpec>& tables, Fill fill)
 {
-    createTables(path, tables);
+    jet::createDatabase(path);
     try {
+        {
+            jet::Database db = jet::Database::open(path);
+            for (const jet::TableSpec& t : tables)
+                jet::createTable(db, t);
+        }
         {
             jet::Connection db = jet::Connection::open(path);
             fill(db);
