@@ -41,7 +41,8 @@ struct IndexPage {
     bool fits() const { return compressedSize() <= kMaxEntryBytes; }
 
     // Writes entries uncompressed when they fit that way, as Jackcess does,
-    // and with the shared prefix of the first and last keys otherwise.
+    // and otherwise without the prefix all keys share (for sorted entries,
+    // that of the first and last).
     // Throws jet::Error (err::kNotDatabase) when they do not fit at all.
     IndexPageImage encode(uint32_t pageNumber) const;
 

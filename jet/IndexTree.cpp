@@ -5,6 +5,7 @@
 #include "jet/IndexTreeEdit.h"
 
 #include <algorithm>
+#include <set>
 #include <string>
 
 namespace jet {
@@ -160,6 +161,31 @@ void IndexTree::replace(const IndexKey& oldKey, uint32_t oldPage, uint8_t oldRow
     stageRemove(edit, oldKey, oldPage, oldRow, rules);
     stageInsert(edit, newKey, newPage, newRow, rules);
     edit.commit();
+}
+
+std::vector<IndexEntry> IndexTree::lookup(const IndexKey& key) const
+{
+    // The smallest entry with this key has row pointer (0, 0); equal keys
+    // may run on into the following leaves.
+    IndexTreeEdit edit(m_store, m_root);
+    const IndexEntry first{key.bytes(), 0, 0, 0};
+    uint32_t page = edit.findPath(first).back().page;
+    std::size_t pos = lowerBound(edit.page(page), first);
+    std::vector<IndexEntry> found;
+    std::set<uint32_t> seen;
+    while (page != 0 && seen.insert(page).second) {
+        const IndexPage& leaf = edit.page(page);
+        if (!leaf.leaf)
+            throw Error(err::kNotDatabase, "index page " + std::to_string(page) + " is damaged: a node in the leaf chain");
+        for (; pos < leaf.entries.size(); ++pos) {
+            if (leaf.entries[pos].key != first.key)
+                return found;
+            found.push_back(leaf.entries[pos]);
+        }
+        page = leaf.nextPage;
+        pos = 0;
+    }
+    return found;
 }
 
 }  // namespace jet

@@ -23,6 +23,13 @@ struct IndexRules {
     bool unique = false;       // unique or primary key: no two equal keys unless all null
     bool ignoreNulls = false;  // rows whose key columns are all null get no entry
     bool required = false;     // required or primary key: no null key column
+
+    // From a real index's flag byte (0x01 unique, 0x02 ignore nulls,
+    // 0x08 required) and whether a primary key uses it.
+    static IndexRules fromFlags(uint8_t flags, bool primaryKey)
+    {
+        return {primaryKey || (flags & 0x01) != 0, (flags & 0x02) != 0, primaryKey || (flags & 0x08) != 0};
+    }
 };
 
 struct IndexTreeSummary {
@@ -64,12 +71,16 @@ public:
     void checkReplace(const IndexKey& oldKey, uint32_t oldPage, uint8_t oldRow, const IndexKey& newKey,
                       uint32_t newPage, uint8_t newRow, const IndexRules& rules) const;
 
+    // The entries whose key bytes equal key, in index order (row order).
+    std::vector<IndexEntry> lookup(const IndexKey& key) const;
+
     // Walks the whole tree and throws jet::Error (err::kNotDatabase, naming
     // the page) at the first broken rule: entries out of order, leaf chain
     // links that disagree with the tree, node entries that differ from their
     // child's last entry, misplaced child tails, empty non-root pages, a page
-    // reached twice, pages of another table.
-    IndexTreeSummary validate() const;
+    // reached twice, pages of another table. With rules, also a repeated key
+    // in a unique index and an all-null key where nulls are ignored.
+    IndexTreeSummary validate(const IndexRules& rules = {}) const;
 
 private:
     IndexPageStore& m_store;

@@ -26,7 +26,20 @@ IndexPage& IndexTreeEdit::load(uint32_t n)
         return it->second;
     if (n == 0 || n >= kProvisionalBase)
         damaged(m_root, "the tree refers to page " + std::to_string(n));
-    IndexPage& p = m_pages.emplace(n, IndexPage::decode(m_store.read(n), n)).first->second;
+    IndexPage decoded = IndexPage::decode(m_store.read(n), n);
+    // Provisional numbers are ours alone; a stored page that uses them is damaged.
+    const auto stored = [&](uint32_t ref) {
+        if (ref >= kProvisionalBase)
+            damaged(n, "it refers to page " + std::to_string(ref));
+    };
+    if (decoded.leaf && decoded.childTailPage != 0)
+        damaged(n, "a leaf with a child tail");
+    stored(decoded.prevPage);
+    stored(decoded.nextPage);
+    stored(decoded.childTailPage);
+    for (const IndexEntry& e : decoded.entries)
+        stored(e.childPage);
+    IndexPage& p = m_pages.emplace(n, std::move(decoded)).first->second;
     if (n == m_root)
         m_tdef = p.tdefPage;
     else if (p.tdefPage != load(m_root).tdefPage)

@@ -5,6 +5,7 @@
 
 #include "jet/Error.h"
 
+#include <algorithm>
 #include <optional>
 #include <set>
 #include <string>
@@ -29,8 +30,8 @@ struct LevelPage {
 
 class Walker {
 public:
-    Walker(IndexPageStore& store, uint32_t root, IndexTreeSummary& summary)
-        : m_store(store), m_root(root), m_summary(summary) {}
+    Walker(IndexPageStore& store, uint32_t root, const IndexRules& rules, IndexTreeSummary& summary)
+        : m_store(store), m_root(root), m_rules(rules), m_summary(summary) {}
 
     void run()
     {
@@ -96,8 +97,15 @@ private:
             return std::nullopt;
         }
         for (const IndexEntry& e : p.entries) {
-            if (!m_summary.entries.empty() && compareEntries(m_summary.entries.back(), e) >= 0)
-                broken(n, "entries out of order");
+            if (!m_summary.entries.empty()) {
+                const IndexEntry& before = m_summary.entries.back();
+                if (compareEntries(before, e) >= 0)
+                    broken(n, "entries out of order");
+                if (m_rules.unique && before.key == e.key && !allNull(e.key))
+                    broken(n, "a unique index holds one key twice");
+            }
+            if (m_rules.ignoreNulls && allNull(e.key))
+                broken(n, "an entry whose key columns are all null, in an index that ignores nulls");
             m_summary.entries.push_back(e);
         }
         return p.entries.back();
@@ -127,8 +135,16 @@ private:
         }
     }
 
+    // Non-null columns start with flag 0x7F or 0x80; null ones are a lone
+    // 0x00 or 0xFF.
+    static bool allNull(const std::vector<uint8_t>& key)
+    {
+        return std::all_of(key.begin(), key.end(), [](uint8_t b) { return b == 0x00 || b == 0xFF; });
+    }
+
     IndexPageStore& m_store;
     uint32_t m_root;
+    IndexRules m_rules;
     IndexTreeSummary& m_summary;
     uint32_t m_tdef = 0;
     int m_leafDepth = -1;
@@ -138,10 +154,10 @@ private:
 
 }  // namespace
 
-IndexTreeSummary IndexTree::validate() const
+IndexTreeSummary IndexTree::validate(const IndexRules& rules) const
 {
     IndexTreeSummary summary;
-    Walker(m_store, m_root, summary).run();
+    Walker(m_store, m_root, rules, summary).run();
     return summary;
 }
 

@@ -235,6 +235,32 @@ TEST(FixtureIndexes, EveryIndexPageBelongsToOneValidTree)
     }
 }
 
+// The catalog (its TDEF is always page 2) indexes (ParentId, Name): every
+// table sits under the "Tables" container, Id 0x0F000001.
+TEST(FixtureIndexes, CatalogIndexHoldsEveryTableName)
+{
+    const std::vector<std::u16string> names = {u"MSysObjects", u"MSysACEs",      u"MSysQueries",
+                                               u"MSysRelationships", u"Section", u"Tables",
+                                               u"RoundData",   u"Settings",      u"PlayerNames",
+                                               u"PlayerNumbers", u"ReceivedData"};
+    for (const char* fileName : {"event-numeric.bws", "event-text.bws"}) {
+        SCOPED_TRACE(fileName);
+        FileIndexes file(fileName);
+        int catalogTrees = 0;
+        for (const FoundTree& t : file.trees) {
+            if (t.tdef != 2 || t.summary.entries.empty() || t.summary.entries.front().key.size() == 5)
+                continue;  // the Id index has one Long column
+            ++catalogTrees;
+            const KeySet keys = t.keys();
+            for (const auto& name : names)
+                EXPECT_EQ(keys.count(IndexKey().addLong(0x0F000001).addText(name).bytes()), 1u)
+                    << std::string(name.begin(), name.end());
+            file.expectRowPointersValid(t);
+        }
+        EXPECT_EQ(catalogTrees, 1);
+    }
+}
+
 int32_t longOfKey(const std::vector<uint8_t>& key)
 {
     const uint32_t raw = (uint32_t{key[1]} << 24) | (uint32_t{key[2]} << 16) | (uint32_t{key[3]} << 8) | key[4];

@@ -240,6 +240,39 @@ TEST_F(IndexTreeFixture, ReplaceMovesAnEntryWithoutCollidingWithItself)
     expectMatchesModel(model);
 }
 
+TEST_F(IndexTreeFixture, LookupFindsEveryRowOfAKeyAcrossLeaves)
+{
+    // 1200 rows share "Smith" (more than one leaf holds), between other names.
+    std::mt19937 rng(seedFor("lookup"));
+    std::vector<std::pair<uint32_t, uint8_t>> smiths;
+    for (int i = 0; i < 3000; ++i) {
+        const bool smith = i % 5 < 2;
+        const uint32_t page = 1 + rng() % 5000;
+        const auto row = static_cast<uint8_t>(rng() % 200);
+        if (smith && std::find(smiths.begin(), smiths.end(), std::pair{page, row}) != smiths.end())
+            continue;
+        IndexKey k;
+        k.addText(smith ? u"SMITH" : (i % 5 == 2 ? u"Smart" : u"Smythe"));
+        ASSERT_TRUE(tree.insert(k, page, row, IndexRules{}));
+        if (smith)
+            smiths.emplace_back(page, row);
+    }
+    ASSERT_GE(tree.validate().leafCount, 3u);
+    std::sort(smiths.begin(), smiths.end());
+
+    IndexKey smith;
+    smith.addText(u"smith");
+    const auto found = tree.lookup(smith);
+    ASSERT_EQ(found.size(), smiths.size());
+    for (std::size_t i = 0; i < found.size(); ++i) {
+        EXPECT_EQ(found[i].dataPage, smiths[i].first);
+        EXPECT_EQ(found[i].dataRow, smiths[i].second);
+    }
+    IndexKey missing;
+    missing.addText(u"Smit");
+    EXPECT_TRUE(tree.lookup(missing).empty());
+}
+
 TEST_F(IndexTreeFixture, NullRules)
 {
     IndexKey allNull;
@@ -262,6 +295,25 @@ TEST_F(IndexTreeFixture, NullRules)
     expectRefusedUntouched(store, [&] { tree.insert(allNull, 1, 3, IndexRules{false, true, true}); },
                            jet::err::kIndexNull);
     EXPECT_EQ(tree.validate().entries.size(), 2u);
+}
+
+TEST_F(IndexTreeFixture, ValidateChecksTheIndexRules)
+{
+    const IndexRules unique{true, false, false};
+    const IndexRules ignoreNulls{false, true, false};
+    IndexKey allNull;
+    allNull.addNull().addNull(jet::KeyDirection::Descending);
+    IndexKey partlyNull;
+    partlyNull.addNull().addLong(0);
+    ASSERT_TRUE(tree.insert(allNull, 1, 1, IndexRules{}));
+    ASSERT_TRUE(tree.insert(allNull, 1, 2, IndexRules{}));
+    ASSERT_TRUE(tree.insert(partlyNull, 2, 1, IndexRules{}));
+    EXPECT_NO_THROW(tree.validate(unique));  // all-null keys may repeat
+    EXPECT_THROW(tree.validate(ignoreNulls), jet::Error);
+
+    ASSERT_TRUE(tree.insert(partlyNull, 2, 2, IndexRules{}));
+    EXPECT_NO_THROW(tree.validate());
+    EXPECT_THROW(tree.validate(unique), jet::Error);
 }
 
 TEST_F(IndexTreeFixture, RefusesWhatWouldBreakTheIndex)
