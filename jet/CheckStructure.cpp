@@ -126,7 +126,7 @@ private:
             const std::string where = m_where;
             m_where = where + ", index " + indexName(def, i);
             try {
-                checkIndex(def, def.realIndexes()[i], skip[i] ? nullptr : &expected[i]);
+                checkIndex(def.realIndexes()[i], indexRulesOf(def, i), skip[i] ? nullptr : &expected[i]);
             } catch (const Error& e) {
                 problem("error " + std::to_string(e.number()) + " (" + e.description() + ")");
             }
@@ -170,10 +170,10 @@ private:
         }
     }
 
-    void checkIndex(const TableDef& def, const RealIndex& index, std::vector<IndexEntry>* expected)
+    void checkIndex(const RealIndex& index, const IndexRules& rules, std::vector<IndexEntry>* expected)
     {
         ReadOnlyIndexStore store(m_pages);
-        const IndexTreeSummary tree = IndexTree(store, index.rootPage).validate();
+        const IndexTreeSummary tree = IndexTree(store, index.rootPage).validate(rules);
         const UsageMap map = readUsageMap(m_pages, index.usageMap);
         useMapPages(map);
         const std::set<std::uint32_t> mapped(map.pages.begin(), map.pages.end());
@@ -185,7 +185,6 @@ private:
         for (std::uint32_t p : mapped)
             if (!walked.count(p))
                 problem("page " + std::to_string(p) + " is in the index's usage map but not in the tree");
-        (void)def;
         if (expected == nullptr)
             return;
         const auto less = [](const IndexEntry& a, const IndexEntry& b) { return compareEntries(a, b) < 0; };
