@@ -9,6 +9,7 @@
 #include "jet/UsageMap.h"
 
 #include <algorithm>
+#include <exception>
 #include <map>
 #include <set>
 
@@ -64,6 +65,8 @@ private:
             f();
         } catch (const Error& e) {
             problem("error " + std::to_string(e.number()) + " (" + e.description() + ")");
+        } catch (const std::exception& e) {
+            problem(std::string("cannot be checked: ") + e.what());
         }
     }
     void problem(const std::string& what) { m_problems.push_back(m_where + ": " + what); }
@@ -129,6 +132,8 @@ private:
                 checkIndex(def.realIndexes()[i], indexRulesOf(def, i), skip[i] ? nullptr : &expected[i]);
             } catch (const Error& e) {
                 problem("error " + std::to_string(e.number()) + " (" + e.description() + ")");
+            } catch (const std::exception& e) {
+                problem(std::string("cannot be checked: ") + e.what());
             }
             m_where = where;
         }

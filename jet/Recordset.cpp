@@ -234,7 +234,7 @@ void Recordset::update()
     m_pending.clear();
 }
 
-std::size_t Recordset::commitAdd(const TableDef& def, WriteBatch& batch)
+void Recordset::commitAdd(const TableDef& def, WriteBatch& batch)
 {
     std::vector<FieldBytes> fields(def.columns().size());
     std::uint32_t autoNumber = def.autoNumber();
@@ -260,7 +260,6 @@ std::size_t Recordset::commitAdd(const TableDef& def, WriteBatch& batch)
     Page& tdef = batch.modify(def.firstPage(), WriteRole::TableDefinition);
     put32(tdef.data() + 16, def.rowCount() + 1);
     put32(tdef.data() + 20, autoNumber);
-    return 0;
 }
 
 void Recordset::commitEdit(const TableDef& def, WriteBatch& batch)
