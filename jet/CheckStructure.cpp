@@ -105,11 +105,21 @@ private:
         // Expected entries of every index, from the rows.
         std::vector<std::vector<IndexEntry>> expected(def.realIndexes().size());
         std::vector<bool> skip(def.realIndexes().size(), false);
+        const Column* autoNumber = nullptr;
+        for (const Column& c : def.columns())
+            if (c.isAutoNumber() && c.type == ColumnType::Long)
+                autoNumber = &c;
+        std::int64_t highestNumber = 0;
         TableScan scan(m_pages, def);
         ScannedRow row;
         while (scan.next(row)) {
             const RowView view(def, row.data.bytes);
             const std::vector<FieldBytes> fields = fieldsOfRow(def, view);
+            if (autoNumber != nullptr) {
+                const Value v = decodeField(m_pages, *autoNumber, view);
+                if (!v.isNull())
+                    highestNumber = std::max<std::int64_t>(highestNumber, v.asInteger());
+            }
             for (std::size_t i = 0; i < def.realIndexes().size(); ++i) {
                 if (skip[i])
                     continue;
@@ -125,6 +135,9 @@ private:
                 }
             }
         }
+        if (autoNumber != nullptr && highestNumber > static_cast<std::int64_t>(def.autoNumber()))
+            problem("the definition's last AutoNumber is " + std::to_string(def.autoNumber()) + " but a row holds " +
+                    std::to_string(highestNumber) + " (the next row would repeat it)");
         for (std::size_t i = 0; i < def.realIndexes().size(); ++i) {
             const std::string where = m_where;
             m_where = where + ", index " + indexName(def, i);
