@@ -290,3 +290,52 @@ TEST_F(CreateTable, ManyTablesAndADefinitionOverSeveralPages)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(CreateTableInExistingFile, TakesTheFilesOwnerAndIdentities)
+{
+    jetwrite::TempCopy copy("event-numeric.bws");
+    jet::Value owner;
+    std::vector<jet::Blob> containerSids;
+    {
+        jet::Database db = jet::Database::open(copy.path());
+        std::int32_t tablesId = 0;
+        for (jet::Cursor c = db.openCursor("MSysObjects"); !c.atEnd(); c.moveNext()) {
+            if (c.field("Name").toText() == "MSysDb")
+                owner = c.field("Owner");
+            if (c.field("Name").toText() == "Tables" && c.field("Type").toInt32() == 3)
+                tablesId = c.field("Id").toInt32();
+        }
+        for (jet::Cursor c = db.openCursor("MSysACEs"); !c.atEnd(); c.moveNext())
+            if (c.field("ObjectId").toInt32() == tablesId)
+                containerSids.push_back(c.field("SID").asBinary());
+        ASSERT_FALSE(owner.isNull());
+        ASSERT_FALSE(containerSids.empty());
+        jet::createTable(db, jetcreate::allTypesSpec("Extra"));
+        EXPECT_EQ(db.tableNames().back(), "Extra");
+    }
+    {
+        jet::Connection db = jet::Connection::open(copy.path());
+        jet::Recordset rs = db.openRecordset("Extra");
+        rs.addNew();
+        rs.setField("Txt", jet::Value::text("one"));
+        rs.update();
+    }
+    jet::Database db = jet::Database::open(copy.path());
+    const std::int32_t tdef = static_cast<std::int32_t>(db.tableDef("Extra")->firstPage());
+    for (jet::Cursor c = db.openCursor("MSysObjects"); !c.atEnd(); c.moveNext())
+        if (c.field("Id").toInt32() == tdef) {
+            EXPECT_EQ(c.field("Owner"), owner);
+        }
+    std::vector<jet::Blob> sids;
+    for (jet::Cursor c = db.openCursor("MSysACEs"); !c.atEnd(); c.moveNext())
+        if (c.field("ObjectId").toInt32() == tdef)
+            sids.push_back(c.field("SID").asBinary());
+    EXPECT_EQ(sids, containerSids);
+    EXPECT_EQ(db.tableNames().size(), 8u);
+    EXPECT_EQ(db.openCursor("Extra").field("ID"), jet::Value::int32(1));
+    EXPECT_EQ(jet::checkDatabase(db), std::vector<std::string>{});
+}
+
+}  // namespace
