@@ -204,6 +204,24 @@ TEST_F(CreateTable, RowsGoInThroughTheRecordsetWithIndexesKept)
     EXPECT_EQ(jet::checkDatabase(db), std::vector<std::string>{});
 }
 
+TEST_F(CreateTable, FilledByBwstoolAndCheckedClean)
+{
+    create(jetcreate::allTypesSpec());
+    int status = -1;
+    const std::string quoted = "'" + path + "'";
+    std::string out = jetwrite::runCommand(jetcreate::bwstool() + " fill " + quoted + " AllTypes 500 --no-sync 2>&1",
+                                           &status);
+    ASSERT_EQ(status, 0) << out;
+    out = jetwrite::runCommand(jetcreate::bwstool() + " check " + quoted + " 2>&1", &status);
+    EXPECT_EQ(status, 0) << out;
+    jet::Database db = jet::Database::open(path);
+    std::size_t rows = 0;
+    for (jet::Cursor c = db.openCursor("AllTypes"); !c.atEnd(); c.moveNext())
+        ++rows;
+    EXPECT_EQ(rows, 500u);
+    EXPECT_EQ(db.tableDef("AllTypes")->autoNumber(), 500u);
+}
+
 struct Refusal {
     const char* name;
     int error;
