@@ -255,8 +255,10 @@ TableLayout planTable(const TableSpec& spec, std::uint32_t mapPage, const std::v
     }
     if (autoNumbers > 1)
         badDesign("table " + spec.name + " has more than one AutoNumber field");
-    if (fixedEnd > kMaxRowLength / 2)
-        badDesign("the fixed-size fields of table " + spec.name + " take too much of a row");
+    // Every row stores the whole fixed area, the variable-offset table and the null mask.
+    const std::size_t emptyRow = 2 + fixedEnd + 2 * (varSlot + 1u) + 2 + (spec.columns.size() + 7) / 8;
+    if (emptyRow > kMaxRowLength)
+        badDesign("the fixed-size fields of table " + spec.name + " leave no room for a row");
 
     std::set<std::u16string> indexNames;
     int primaryKeys = 0;

@@ -251,6 +251,11 @@ TEST_F(CreateTable, RefusedDesignsLeaveTheFileAsItWas)
          [](jet::TableSpec& t) { t.indexes[2].columns = {{"Nope"}}; }},
         {"11 index columns", jet::err::kBadTableDesign,
          [](jet::TableSpec& t) { t.indexes[2].columns = std::vector<jet::IndexColumnSpec>(11, {"D"}); }},
+        {"fixed fields past a page", jet::err::kBadTableDesign,
+         [](jet::TableSpec& t) {
+             for (int i = 0; i < 235; ++i)  // 251 columns, 4067 bytes of fixed fields
+                 t.columns.push_back({"Dec" + std::to_string(i), ColumnType::Decimal});
+         }},
         {"unknown type", jet::err::kBadTableDesign,
          [](jet::TableSpec& t) { t.columns[2].type = ColumnType::Unknown0D; }},
         {"name outside the sort order", jet::err::kBadName,
