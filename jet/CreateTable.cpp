@@ -289,7 +289,7 @@ TableLayout planTable(const TableSpec& spec, std::uint32_t mapPage, const std::v
     return t;
 }
 
-void createTable(Database& db, const TableSpec& spec)
+void createTable(Database& db, const TableSpec& spec, PageWriter* writer)
 {
     // Checked before anything is locked or read, with placeholder pages.
     planTable(spec, 0, std::vector<std::uint32_t>(spec.indexes.size(), 0));
@@ -364,8 +364,8 @@ void createTable(Database& db, const TableSpec& spec)
                                 {"FInheritable", Value::boolean(false)}});
             appendRowsInBatch(batch, *db.tableDef("MSysACEs"), aces);
         }
-        FilePageWriter writer(file->fd(), file->path());
-        batch.commit(writer);
+        FilePageWriter fileWriter(file->fd(), file->path());
+        batch.commit(writer != nullptr ? *writer : fileWriter);
     } catch (...) {
         db.invalidate();
         throw;

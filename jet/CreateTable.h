@@ -12,6 +12,7 @@
 //   jet::createTable(db, t);
 
 #include "jet/Database.h"
+#include "jet/PageWriter.h"
 #include "jet/TableLayout.h"
 
 #include <optional>
@@ -60,8 +61,10 @@ struct TableSpec {
 TableLayout planTable(const TableSpec& spec, std::uint32_t mapPage, const std::vector<std::uint32_t>& rootPages);
 
 // Adds the table; 3010 when a table of that name (in any case) exists, 3027
-// when the database is read-only. `db` sees the new table afterwards.
-void createTable(Database& db, const TableSpec& spec);
+// when the database is read-only. `db` sees the new table afterwards. Pages
+// go through `writer` when given (tests stand in one that fails on purpose),
+// else straight to the file.
+void createTable(Database& db, const TableSpec& spec, PageWriter* writer = nullptr);
 
 // Whether `name` may name a table, column or index: 1-64 characters, no
 // control characters, none of . ! ` [ ], no leading space.
