@@ -9,6 +9,7 @@
 #include "jet/UsageMap.h"
 
 #include <algorithm>
+#include <exception>
 #include <map>
 #include <set>
 
@@ -64,6 +65,8 @@ private:
             f();
         } catch (const Error& e) {
             problem("error " + std::to_string(e.number()) + " (" + e.description() + ")");
+        } catch (const std::exception& e) {
+            problem(std::string("cannot be checked: ") + e.what());
         }
     }
     void problem(const std::string& what) { m_problems.push_back(m_where + ": " + what); }
@@ -102,11 +105,21 @@ private:
         // Expected entries of every index, from the rows.
         std::vector<std::vector<IndexEntry>> expected(def.realIndexes().size());
         std::vector<bool> skip(def.realIndexes().size(), false);
+        const Column* autoNumber = nullptr;
+        for (const Column& c : def.columns())
+            if (c.isAutoNumber() && c.type == ColumnType::Long)
+                autoNumber = &c;
+        std::int64_t highestNumber = 0;
         TableScan scan(m_pages, def);
         ScannedRow row;
         while (scan.next(row)) {
             const RowView view(def, row.data.bytes);
             const std::vector<FieldBytes> fields = fieldsOfRow(def, view);
+            if (autoNumber != nullptr) {
+                const Value v = decodeField(m_pages, *autoNumber, view);
+                if (!v.isNull())
+                    highestNumber = std::max<std::int64_t>(highestNumber, v.asInteger());
+            }
             for (std::size_t i = 0; i < def.realIndexes().size(); ++i) {
                 if (skip[i])
                     continue;
@@ -122,13 +135,18 @@ private:
                 }
             }
         }
+        if (autoNumber != nullptr && highestNumber > static_cast<std::int64_t>(def.autoNumber()))
+            problem("the definition's last AutoNumber is " + std::to_string(def.autoNumber()) + " but a row holds " +
+                    std::to_string(highestNumber) + " (the next row would repeat it)");
         for (std::size_t i = 0; i < def.realIndexes().size(); ++i) {
             const std::string where = m_where;
             m_where = where + ", index " + indexName(def, i);
             try {
-                checkIndex(def, def.realIndexes()[i], skip[i] ? nullptr : &expected[i]);
+                checkIndex(def.realIndexes()[i], indexRulesOf(def, i), skip[i] ? nullptr : &expected[i]);
             } catch (const Error& e) {
                 problem("error " + std::to_string(e.number()) + " (" + e.description() + ")");
+            } catch (const std::exception& e) {
+                problem(std::string("cannot be checked: ") + e.what());
             }
             m_where = where;
         }
@@ -170,10 +188,10 @@ private:
         }
     }
 
-    void checkIndex(const TableDef& def, const RealIndex& index, std::vector<IndexEntry>* expected)
+    void checkIndex(const RealIndex& index, const IndexRules& rules, std::vector<IndexEntry>* expected)
     {
         ReadOnlyIndexStore store(m_pages);
-        const IndexTreeSummary tree = IndexTree(store, index.rootPage).validate();
+        const IndexTreeSummary tree = IndexTree(store, index.rootPage).validate(rules);
         const UsageMap map = readUsageMap(m_pages, index.usageMap);
         useMapPages(map);
         const std::set<std::uint32_t> mapped(map.pages.begin(), map.pages.end());
@@ -185,7 +203,6 @@ private:
         for (std::uint32_t p : mapped)
             if (!walked.count(p))
                 problem("page " + std::to_string(p) + " is in the index's usage map but not in the tree");
-        (void)def;
         if (expected == nullptr)
             return;
         const auto less = [](const IndexEntry& a, const IndexEntry& b) { return compareEntries(a, b) < 0; };

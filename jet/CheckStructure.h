@@ -5,7 +5,9 @@
 //    entries equal to their child's last entry, tails, pages of the table),
 //    holds exactly one entry per live row with that row's key (none for an
 //    all-null key where the index ignores nulls) and no entry without its row,
-//    and its usage map lists exactly the pages of the tree;
+//    a unique index no two equal keys, and its usage map lists exactly the
+//    pages of the tree;
+//  - a table's last AutoNumber is at least the highest number its rows hold;
 //  - a table's owned-pages map lists exactly the data pages that name the
 //    table as their owner;
 //  - every relocated row image (slot flag 0x8000) is pointed to by exactly

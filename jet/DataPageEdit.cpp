@@ -3,6 +3,7 @@
 #include "jet/DataPage.h"
 #include "jet/PutBytes.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace jet {
@@ -67,7 +68,7 @@ std::optional<std::uint16_t> appendRow(Page& page, std::span<const std::uint8_t>
         return std::nullopt;
     const std::uint16_t slot = pageSlotCount(page);
     const auto start = static_cast<std::uint16_t>(lowestRow(page) - row.size());
-    std::memcpy(page.data() + start, row.data(), row.size());
+    std::copy(row.begin(), row.end(), page.begin() + start);
     put16(slotAt(page, slot), static_cast<std::uint16_t>(start | flags));
     put16(page.data() + 12, static_cast<std::uint16_t>(slot + 1));
     refreshFreeSpace(page);
@@ -92,7 +93,7 @@ bool replaceRow(Page& page, std::uint16_t slot, std::span<const std::uint8_t> ro
         const auto moved = static_cast<std::uint16_t>(static_cast<long>(value & 0x1FFF) - growth);
         put16(slotAt(page, s), static_cast<std::uint16_t>((value & slotflag::kMask) | moved));
     }
-    std::memcpy(page.data() + (end - row.size()), row.data(), row.size());
+    std::copy(row.begin(), row.end(), page.begin() + static_cast<std::ptrdiff_t>(end - row.size()));
     refreshFreeSpace(page);
     return true;
 }

@@ -5,7 +5,8 @@
 // most 2 GiB), so it never blocks a reader and needs no data to exist.
 //
 // On Linux it is an open-file-description lock, which also excludes a second
-// handle on the same file inside this process; elsewhere a POSIX record lock.
+// handle on the same file inside this process; on other POSIX systems a
+// record lock (fcntl); on Windows LockFileEx on the same byte.
 // Waiting is bounded: when the lock stays taken the constructor throws 3260.
 
 #include <chrono>

@@ -105,6 +105,16 @@ void updateIndexEntries(WriteBatch& batch, const TableDef& def, RowId row, const
 {
     for (std::size_t i = 0; i < def.realIndexes().size(); ++i) {
         const RealIndex& r = def.realIndexes()[i];
+        // An index none of whose columns changed is left alone, so that an
+        // edit never depends on keys it does not touch.
+        bool changed = false;
+        for (const IndexColumn& ic : r.columns)
+            for (std::size_t k = 0; k < def.columns().size(); ++k)
+                if (def.columns()[k].number == ic.columnNumber &&
+                    (before[k].present != after[k].present || before[k].bytes != after[k].bytes))
+                    changed = true;
+        if (!changed)
+            continue;
         const IndexKey oldKey = indexKeyOf(def, r, before);
         const IndexKey newKey = indexKeyOf(def, r, after);
         if (oldKey.bytes() == newKey.bytes())

@@ -13,6 +13,8 @@
 #include "jet/TextEncode.h"
 #include "jet/WriteBatch.h"
 
+#include <random>
+
 namespace jet {
 
 namespace {
@@ -47,8 +49,27 @@ Value emptyForm(const Column& column)
     case ColumnType::Memo: return Value::text("");
     case ColumnType::Binary:
     case ColumnType::Ole: return Value::binary({});
+    case ColumnType::Guid:
+    case ColumnType::Decimal:
+    case ColumnType::AccessBlob:
+    case ColumnType::Unknown0D: return Value::null();  // no empty form: a required index refuses it
     default: return convertForColumn(column, Value::int32(0));
     }
+}
+
+// A replication ID for a GUID autonumber column (random, version 4 layout).
+Value newGuid()
+{
+    static std::mt19937_64 rng{std::random_device{}()};
+    Guid g;
+    for (std::size_t i = 0; i < 16; i += 8) {
+        const std::uint64_t r = rng();
+        for (std::size_t k = 0; k < 8; ++k)
+            g.bytes[i + k] = static_cast<std::uint8_t>(r >> (8 * k));
+    }
+    g.bytes[7] = static_cast<std::uint8_t>((g.bytes[7] & 0x0F) | 0x40);
+    g.bytes[8] = static_cast<std::uint8_t>((g.bytes[8] & 0x3F) | 0x80);
+    return Value::guid(g);
 }
 
 FieldBytes storedForm(WriteBatch& batch, const Column& column, const Value& value)
@@ -213,7 +234,7 @@ void Recordset::update()
     m_pending.clear();
 }
 
-std::size_t Recordset::commitAdd(const TableDef& def, WriteBatch& batch)
+void Recordset::commitAdd(const TableDef& def, WriteBatch& batch)
 {
     std::vector<FieldBytes> fields(def.columns().size());
     std::uint32_t autoNumber = def.autoNumber();
@@ -222,8 +243,13 @@ std::size_t Recordset::commitAdd(const TableDef& def, WriteBatch& batch)
         Value value = c.type == ColumnType::Boolean ? Value::boolean(false) : Value::null();
         if (auto it = m_pending.find(c.name); it != m_pending.end())
             value = convertForColumn(c, it->second);
-        else if (c.isAutoNumber() && c.type == ColumnType::Long)
+        else if (c.isAutoNumber() && c.type == ColumnType::Long) {
+            if (autoNumber >= 0x7FFFFFFFu)
+                throw Error(err::kOverflow, "overflow: the AutoNumber of table " + def.name() + " is exhausted");
             value = Value::int32(static_cast<std::int32_t>(++autoNumber));
+        }
+        else if ((c.flags & colflag::kGuidAutoNumber) != 0 && c.type == ColumnType::Guid)
+            value = newGuid();
         else if (nullForbidden(def, c) && c.type != ColumnType::Boolean)
             value = emptyForm(c);
         fields[i] = storedForm(batch, c, value);
@@ -234,7 +260,6 @@ std::size_t Recordset::commitAdd(const TableDef& def, WriteBatch& batch)
     Page& tdef = batch.modify(def.firstPage(), WriteRole::TableDefinition);
     put32(tdef.data() + 16, def.rowCount() + 1);
     put32(tdef.data() + 20, autoNumber);
-    return 0;
 }
 
 void Recordset::commitEdit(const TableDef& def, WriteBatch& batch)

@@ -77,7 +77,7 @@ private:
     enum class Mode { None, Edit, AddNew };
     void requireOpen() const;
     int writableFd();
-    std::size_t commitAdd(const TableDef& def, class WriteBatch& batch);
+    void commitAdd(const TableDef& def, class WriteBatch& batch);
     void commitEdit(const TableDef& def, WriteBatch& batch);
 
     mutable Database m_db;  // reading a field may fetch pages

@@ -48,7 +48,7 @@ std::vector<std::uint8_t> encodeRow(const TableDef& def, const std::vector<Field
             continue;
         if (c.isFixed()) {
             const std::size_t size = std::min<std::size_t>(fixedSize(c), f.bytes.size());
-            std::memcpy(row.data() + 2 + c.fixedOffset, f.bytes.data(), size);
+            std::copy_n(f.bytes.begin(), size, row.begin() + 2 + c.fixedOffset);
         } else if (c.varIndex < v) {
             varData[c.varIndex] = &f;
         }

@@ -13,7 +13,7 @@ const Page& WriteBatch::read(std::uint32_t number)
     // Kept in the batch so that the reference stays valid whatever the cache drops.
     Changed& c = m_changed[number];
     c.page = *m_pages.page(number);
-    c.role = WriteRole::TableDefinition;
+    c.role = WriteRole::Index;
     c.sequence = SIZE_MAX;  // read only: not written unless modified
     return c.page;
 }

@@ -7,25 +7,27 @@
 // Commit writes the pages in the order of their role, so that a process
 // killed between any two writes leaves a file that readers still open and scan
 // without error:
-//   1. New pages (fresh data, long-value, index and usage-bitmap pages,
+//   1. The table definition of an added row: row count and last AutoNumber
+//      raised first, so that a kill can leave a gap in the numbers or a count
+//      one too high, but never lets the next row reuse a number a row holds.
+//   2. New pages (fresh data, long-value, index and usage-bitmap pages,
 //      appended to the file). Nothing refers to them yet, so a kill leaves at
 //      worst unreferenced pages at the end of the file.
-//   2. Page 1, the global usage map, now marking the new pages as in use.
-//   3. Existing long-value pages that received new long-value rows (still
+//   3. Page 1, the global usage map, now marking the new pages as in use.
+//   4. Existing long-value pages that received new long-value rows (still
 //      unreferenced until the row is written).
-//   4. Existing data pages that receive a relocated row image (flag 0x8000).
-//   5. Owned-pages maps of the table and its long values, and index usage
+//   5. Existing data pages that receive a relocated row image (flag 0x8000).
+//   6. Owned-pages maps of the table and its long values, and index usage
 //      maps: from here on the new pages belong to their objects (a relocated
 //      image on a new page is now visible to readers that take 0x8000 rows
-//      for rows, until step 7 writes its stub).
-//   6. Free-space maps, after the owned maps, so that a page is never a
+//      for rows, until step 8 writes its stub).
+//   7. Free-space maps, after the owned maps, so that a page is never a
 //      candidate for new rows before it belongs to the table.
-//   7. The page holding the row itself: the new row, the row edited in place,
+//   8. The page holding the row itself: the new row, the row edited in place,
 //      or the row turned into a stub pointing at its relocated image.
-//   8. A relocated image that the edit abandoned, flagged deleted (0xC000).
-//   9. Index pages (new ones went with step 1), in page order; a kill among
+//   9. A relocated image that the edit abandoned, flagged deleted (0xC000).
+//  10. Index pages (new ones went with step 2), in page order; a kill among
 //      them can leave an index that misses or misplaces the row's entry.
-//  10. The table definition: row count and last autonumber.
 // Each page is written once, whole, in one write. The batch ends with an
 // fdatasync, so an Update is durable when it returns.
 
@@ -39,16 +41,16 @@
 namespace jet {
 
 enum class WriteRole : int {
-    NewPage = 1,
-    GlobalMap = 2,
-    LongValue = 3,
-    RelocatedRow = 4,
-    UsageMap = 5,
-    FreeSpaceMap = 6,
-    Row = 7,
-    AbandonedRow = 8,
-    Index = 9,
-    TableDefinition = 10,
+    TableDefinition = 1,
+    NewPage = 2,
+    GlobalMap = 3,
+    LongValue = 4,
+    RelocatedRow = 5,
+    UsageMap = 6,
+    FreeSpaceMap = 7,
+    Row = 8,
+    AbandonedRow = 9,
+    Index = 10,
 };
 
 class WriteBatch {

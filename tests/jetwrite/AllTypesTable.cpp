@@ -13,7 +13,7 @@ namespace jetwrite {
 
 namespace {
 
-struct Spec {
+struct ColumnPlan {
     const char* name;
     std::uint8_t type;
     std::uint8_t flags;
@@ -75,7 +75,7 @@ void makeAllTypesTable(const std::string& path)
         prp = (mapPage << 8) | *slot;
     }
     writePage(path, mapPage, std::vector<std::uint8_t>(maps.begin(), maps.end()));
-    const Spec specs[] = {
+    const ColumnPlan columns[] = {
         {"ID", 0x04, 0x07, 0, 4, -1, false},   {"B", 0x02, 0x03, 4, 1, -1, false},
         {"I", 0x03, 0x03, 5, 2, -1, false},    {"L", 0x04, 0x03, 7, 4, -1, false},
         {"C", 0x05, 0x03, 11, 8, -1, false},   {"S", 0x06, 0x03, 19, 4, -1, false},
@@ -84,13 +84,13 @@ void makeAllTypesTable(const std::string& path)
         {"Txt", 0x0A, 0x02, 0, 40, 0, true},   {"M", 0x0C, 0x02, 0, 0, 1, true},
         {"O", 0x0B, 0x02, 0, 0, 2, false},     {"Bin", 0x09, 0x02, 0, 16, 3, false},
     };
-    constexpr std::uint16_t kColumns = sizeof specs / sizeof specs[0];
+    constexpr std::uint16_t kColumns = sizeof columns / sizeof columns[0];
 
     std::vector<std::uint8_t> tdef(header);
     tdef.resize(4096, 0);
     std::size_t pos = 63;
     for (std::uint16_t i = 0; i < kColumns; ++i) {
-        const Spec& s = specs[i];
+        const ColumnPlan& s = columns[i];
         tdef[pos] = s.type;
         put32(tdef, pos + 1, 0x659);
         put16(tdef, pos + 5, i);
@@ -103,7 +103,7 @@ void makeAllTypesTable(const std::string& path)
         put16(tdef, pos + 23, s.length);
         pos += 25;
     }
-    for (const Spec& s : specs) {
+    for (const ColumnPlan& s : columns) {
         const std::string name = s.name;
         put16(tdef, pos, static_cast<std::uint16_t>(2 * name.size()));
         pos += 2;

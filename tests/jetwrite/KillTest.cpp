@@ -70,6 +70,7 @@ const char* const kKillStates[] = {
     "names the table as owner but is not in its owned-pages map",  // a new page not yet in the map
     "is in the index's usage map but not in the tree",             // new index pages not yet linked
     "has no entry with its key",                                   // the row is in, its index entry not yet
+    "matches no row with that key",                                // an edited key's old entry still there
     "has no stub pointing to it",                                  // a moved row's new image, stub not yet turned
     "the definition counts",                                       // row count not yet raised
 };
@@ -163,7 +164,7 @@ TEST(Kill, AppendsThatAllocatePagesLeaveReadableFiles)
     EXPECT_TRUE(dataPage);
     EXPECT_TRUE(indexPage);
     // The check sees each kind of intermediate state (it is not blind to them).
-    for (const char* state : {kKillStates[0], kKillStates[1], kKillStates[2], kKillStates[4]})
+    for (const char* state : {kKillStates[0], kKillStates[1], kKillStates[2], kKillStates[5]})
         EXPECT_TRUE(g_statesSeen.count(state)) << state;
 }
 
@@ -189,6 +190,20 @@ TEST(Kill, ARowMovingToAnotherPageLeavesReadableFiles)
         }
     }
     EXPECT_TRUE(moved);
+}
+
+TEST(Kill, AnEditedIndexKeyLeavesReadableFiles)
+{
+    TempCopy file("event-text.bws");
+    const std::filesystem::path snapshot = file.folder() / "snapshot.bws";
+    std::filesystem::copy_file(file.path(), snapshot);
+    const Change rekey = [](jet::Recordset& rs) {
+        rs.edit();
+        rs.setField("Direction", jet::Value::text("X"));
+        rs.update();
+    };
+    killAtEveryWrite("edited key", snapshot, "PlayerNumbers", rekey, 40, 40);
+    EXPECT_TRUE(g_statesSeen.count("matches no row with that key"));
 }
 
 }  // namespace

@@ -23,5 +23,7 @@ int benchCommand(const Args& args, std::ostream& out);
 int fillCommand(const Args& args, std::ostream& out);
 int playCommand(const Args& args, std::ostream& out);
 int peerCommand(const Args& args, std::ostream& out);
+int makeEventCommand(const Args& args, std::ostream& out);
+int makePlayersCommand(const Args& args, std::ostream& out);
 
 }  // namespace bwstool

@@ -15,6 +15,11 @@ const char kUsage[] =
     "  export FILE TABLE    rows as tab-separated text with a header line\n"
     "  check FILE           walk every reachable page and row; exit 1 if anything is wrong\n"
     "  fill FILE TABLE N [--seed S] [--no-sync]  append N generated rows; print rows per second\n"
+    "  make-event OUT [--sections N] [--tables N] [--rounds N] [--boards N]\n"
+    "             [--movement mitchell|howell] [--ids numeric|text] [--names table|nbo]\n"
+    "             [--players N] [--seed S]\n"
+    "                       a new event file (default 2 sections of 7 tables, 7 rounds of 3 boards, Mitchell)\n"
+    "  make-players OUT [--players N] [--seed S]  a new player database (PlayerNameDatabase, default 500)\n"
     "exit codes: 0 success, 1 a problem in the file, 2 bad usage\n";
 
 }  // namespace
@@ -33,6 +38,10 @@ int run(const std::string& command, const Args& args)
         return checkCommand(args, std::cout);
     if (command == "fill")
         return fillCommand(args, std::cout);
+    if (command == "make-event")
+        return makeEventCommand(args, std::cout);
+    if (command == "make-players")
+        return makePlayersCommand(args, std::cout);
     if (command == "bench-open")  // hidden: timing of open + first row
         return benchCommand(args, std::cout);
     if (command == "-h" || command == "--help" || command == "help") {
