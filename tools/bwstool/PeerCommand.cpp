@@ -12,6 +12,8 @@
 #include <chrono>
 #include <iostream>
 #include <map>
+#include <optional>
+#include <sstream>
 #include <thread>
 
 #include "Commands.h"

@@ -20,6 +20,10 @@ const char kUsage[] =
     "             [--players N] [--seed S]\n"
     "                       a new event file (default 2 sections of 7 tables, 7 rounds of 3 boards, Mitchell)\n"
     "  make-players OUT [--players N] [--seed S]  a new player database (PlayerNameDatabase, default 500)\n"
+    "  play FILE [--delay SECONDS] [--random-numbers] [--no-numbers] [--rounds FIRST-LAST]\n"
+    "            [--sections LETTERS] [--seed N] [--serve SECONDS]  a normal run without a window\n"
+    "  peer FILE [--resend ROUND] [--follow]  act as the scoring program: ask for a resend,\n"
+    "            print new scores and changed seats until interrupted\n"
     "exit codes: 0 success, 1 a problem in the file, 2 bad usage\n";
 
 }  // namespace
@@ -42,6 +46,10 @@ int run(const std::string& command, const Args& args)
         return makeEventCommand(args, std::cout);
     if (command == "make-players")
         return makePlayersCommand(args, std::cout);
+    if (command == "play")
+        return playCommand(args, std::cout);
+    if (command == "peer")
+        return peerCommand(args, std::cout);
     if (command == "bench-open")  // hidden: timing of open + first row
         return benchCommand(args, std::cout);
     if (command == "-h" || command == "--help" || command == "help") {

@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <iosfwd>
 #include <string>
 #include <vector>
@@ -25,6 +26,8 @@ public:
 
     void setDelayText(std::string text) { m_delay = std::move(text); }
     void setRandomNumbers(bool on) { m_random = on; }
+    // Runs whenever the section selector is set, as the window's click handler does.
+    void onSectionChosen(std::function<void()> handler) { m_onSectionChosen = std::move(handler); }
     // Rows the current score call is expected to write, for the progress bar.
     void expectRows(std::int64_t rows);
     int messagesShown() const { return m_messages; }
@@ -35,7 +38,12 @@ public:
     const std::string& nameSource() const { return m_nameSource; }
     void clearSections() override;
     void addSection(const std::string& text) override { m_sections.push_back(text); }
-    void setSectionIndex(int index) override { m_sectionIndex = index; }
+    void setSectionIndex(int index) override
+    {
+        m_sectionIndex = index;
+        if (m_onSectionChosen)
+            m_onSectionChosen();
+    }
     int sectionIndex() const override { return m_sectionIndex; }
     std::string sectionText() const override;
     void clearRounds() override;
@@ -69,6 +77,7 @@ private:
     int m_sectionIndex = -1;
     int m_roundIndex = -1;
     int m_messages = 0;
+    std::function<void()> m_onSectionChosen;
     std::int64_t m_expected = 0;
     std::chrono::steady_clock::time_point m_started;
     bool m_progressShown = false;

@@ -196,6 +196,7 @@ int runPlay(const PlayOptions& options, ConsoleView& view, const std::filesystem
     state.programFolder = programFolder;
     view.setDelayText(options.delay);
     view.setRandomNumbers(options.randomNumbers);
+    view.onSectionChosen([&view, &state] { cboSection_Click(view, state.schedule); });
 
     try {
         Initialise(view, state.db_name, state.schedule);
