@@ -1,6 +1,7 @@
 #include "jet/Recordset.h"
 
 #include "jet/ColumnConvert.h"
+#include "jet/ColumnProperties.h"
 #include "jet/FieldEncode.h"
 #include "jet/FileLock.h"
 #include "jet/FilePageSource.h"
@@ -11,8 +12,10 @@
 #include "jet/RowEncode.h"
 #include "jet/RowStore.h"
 #include "jet/TextEncode.h"
+#include "jet/TextCodec.h"
 #include "jet/WriteBatch.h"
 
+#include <algorithm>
 #include <random>
 
 namespace jet {
@@ -54,6 +57,29 @@ Value emptyForm(const Column& column)
     case ColumnType::AccessBlob:
     case ColumnType::Unknown0D: return Value::null();  // no empty form: a required index refuses it
     default: return convertForColumn(column, Value::int32(0));
+    }
+}
+
+bool requiredIn(const std::map<std::string, ColumnProperties>& properties, const Column& column)
+{
+    const auto it = properties.find(foldCase(column.name));
+    return it != properties.end() && it->second.required;
+}
+
+// The column's default value when Access would fill it in, converted to the
+// column's type; nullopt when there is none this engine can evaluate.
+std::optional<Value> defaultOf(const std::map<std::string, ColumnProperties>& properties, const Column& column)
+{
+    const auto it = properties.find(foldCase(column.name));
+    if (it == properties.end() || !it->second.defaultValue)
+        return std::nullopt;
+    const std::optional<Value> value = evaluateDefault(*it->second.defaultValue);
+    if (!value)
+        return std::nullopt;
+    try {
+        return convertForColumn(column, *value);
+    } catch (const Error&) {
+        return std::nullopt;  // a default that does not fit is not ours to fix
     }
 }
 
@@ -236,6 +262,7 @@ void Recordset::update()
 
 void Recordset::commitAdd(const TableDef& def, WriteBatch& batch)
 {
+    const std::map<std::string, ColumnProperties> properties = readColumnProperties(m_db, def.name());
     std::vector<FieldBytes> fields(def.columns().size());
     std::uint32_t autoNumber = def.autoNumber();
     for (std::size_t i = 0; i < def.columns().size(); ++i) {
@@ -250,8 +277,12 @@ void Recordset::commitAdd(const TableDef& def, WriteBatch& batch)
         }
         else if ((c.flags & colflag::kGuidAutoNumber) != 0 && c.type == ColumnType::Guid)
             value = newGuid();
-        else if (nullForbidden(def, c) && c.type != ColumnType::Boolean)
+        else if (const auto d = defaultOf(properties, c))
+            value = *d;
+        else if ((nullForbidden(def, c) || requiredIn(properties, c)) && c.type != ColumnType::Boolean)
             value = emptyForm(c);
+        if (value.isNull() && requiredIn(properties, c))
+            throw Error(err::kRequiredNull, "field " + def.name() + "." + c.name + " cannot contain a Null value");
         fields[i] = storedForm(batch, c, value);
     }
     const std::vector<std::uint8_t> row = encodeRow(def, fields);
@@ -271,10 +302,16 @@ void Recordset::commitEdit(const TableDef& def, WriteBatch& batch)
     const RowView view(def, Bytes(oldRow.data(), oldRow.size()));
     const std::vector<FieldBytes> before = fieldsOfRow(def, view);
     std::vector<FieldBytes> fields = before;
+    std::map<std::string, ColumnProperties> properties;
+    if (std::any_of(m_pending.begin(), m_pending.end(), [](const auto& p) { return p.second.isNull(); }))
+        properties = readColumnProperties(m_db, def.name());
     for (std::size_t i = 0; i < def.columns().size(); ++i) {
         const Column& c = def.columns()[i];
-        if (auto it = m_pending.find(c.name); it != m_pending.end())
+        if (auto it = m_pending.find(c.name); it != m_pending.end()) {
+            if (it->second.isNull() && requiredIn(properties, c))
+                throw Error(err::kRequiredNull, "field " + def.name() + "." + c.name + " cannot contain a Null value");
             fields[i] = storedForm(batch, c, convertForColumn(c, it->second));
+        }
     }
     const std::vector<std::uint8_t> row = encodeRow(def, fields);
     updateRow(batch, def, m_editSlot, row);

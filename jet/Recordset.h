@@ -11,7 +11,10 @@
 //   rs.update();   // in the file, durable, when it returns
 //
 // setField converts the value to the column's type at once (ColumnConvert.h)
-// and throws, with nothing written, when it does not fit. update() takes the
+// and throws, with nothing written, when it does not fit. A new row's unset
+// columns take their DefaultValue where it is a literal (ColumnProperties.h),
+// else Null, or their type's empty form (0, "") where a Required property or
+// a primary-key / required index forbids Null; an AutoNumber its next value. update() takes the
 // file lock, reads every page it needs again under it (another process may
 // have changed any of them), computes every changed page in memory, checks,
 // and only then writes (WriteBatch.h gives the order), syncs and unlocks.

@@ -1,0 +1,36 @@
+#pragma once
+// The column properties Access keeps outside the table definition, in the
+// table's LvProp blob in MSysObjects, that decide what a new row holds where
+// the caller set nothing: Required (Null is not allowed) and DefaultValue.
+//
+// Blob: "MR2\0", then chunks [u32 length][u16 type][body]. Type 0x80 lists
+// the property names ([u16 byte length][UCS-2]); types 0 and 1 hold values for
+// the table or one column: [u32][u16 name length][UCS-2 name], then entries
+// [u16 length][u8 flag][u8 type][u16 name index][u16 value length][value].
+
+#include "jet/Database.h"
+#include "jet/Value.h"
+
+#include <map>
+#include <optional>
+#include <string>
+
+namespace jet {
+
+struct ColumnProperties {
+    bool required = false;
+    std::optional<std::string> defaultValue;  // the expression as Access stores it
+};
+
+// By folded column name. Empty when the table has no property blob; a blob
+// this code cannot follow is ignored (the properties are advice for writers,
+// never needed to read the file).
+std::map<std::string, ColumnProperties> readColumnProperties(Database& db, const std::string& table);
+std::map<std::string, ColumnProperties> parseColumnProperties(const Blob& blob);
+
+// The value of a default expression, for the literal forms Access users
+// write: numbers, quoted text, True/False/Yes/No, Date(), Time(), Now().
+// nullopt for anything else (the column then stays Null).
+std::optional<Value> evaluateDefault(const std::string& expression);
+
+}  // namespace jet
