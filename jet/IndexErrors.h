@@ -5,6 +5,6 @@
 
 namespace jet::err {
 inline constexpr int kIndexNull = 3058;          // a required or primary-key column is null
-inline constexpr int kIndexCharacter = 3420;     // a text key holds a character we cannot encode
-inline constexpr int kIndexKeyTooLong = 3421;    // an entry too large to share a page with others
+inline constexpr int kIndexCharacter = 3907;     // a text key holds a character we cannot encode
+inline constexpr int kIndexKeyTooLong = 3908;    // an entry too large to share a page with others
 }  // namespace jet::err

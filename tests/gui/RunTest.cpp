@@ -13,6 +13,7 @@
 #include "MdbExport.h"
 #include "eventdb/EventDatabase.h"
 #include "eventdb/ReadDatabase.h"
+#include "sending/RandomGenerator.h"
 #include "support/TableRows.h"
 #include "support/TempCopy.h"
 
@@ -136,6 +137,34 @@ TEST_F(RunTest, ACloseConfirmedDuringAPacedRunEndsItThereKeepingTheRows)
     EXPECT_LT(numbered, seats.size()) << "the run ended at the close, not at its end";
     EXPECT_EQ(scoreRows(), 0u);
     EXPECT_EQ(bwstoolCheck(), 0);
+}
+
+TEST_F(RunTest, TheWindowAndTheConsoleRunWriteTheSameRowsForOneSeed)
+{
+    // Only here is the window's generator seeded: it stands for a console run's --seed.
+    korvex::processRandom().enterSeededMode(29);
+    control<QPushButton>("cmdAutoRun")->click();
+    ASSERT_TRUE(prompter.boxes.empty()) << prompter.boxes[0].text.toStdString();
+
+    korvex::test::TempCopy console("event-numeric.bws");
+    QProcess play;
+    play.start(QStringLiteral(KORVEX_BIN_DIR "/bwstool"),
+               {QStringLiteral("play"), QString::fromStdString(console.path()), QStringLiteral("--seed"),
+                QStringLiteral("29")});
+    ASSERT_TRUE(play.waitForFinished(60000));
+    ASSERT_EQ(play.exitCode(), 0) << play.readAllStandardError().toStdString();
+
+    auto withoutClock = [](std::vector<korvex::test::Row> rows) {
+        for (auto& row : rows) {
+            row.erase("DateLog");
+            row.erase("TimeLog");
+        }
+        return rows;
+    };
+    EXPECT_EQ(withoutClock(korvex::test::tableRows(copy.path(), "ReceivedData")),
+              withoutClock(korvex::test::tableRows(console.path(), "ReceivedData")));
+    EXPECT_EQ(korvex::test::tableRows(copy.path(), "PlayerNumbers"),
+              korvex::test::tableRows(console.path(), "PlayerNumbers"));
 }
 
 }  // namespace
