@@ -77,79 +77,79 @@ bool isVariableType(ColumnType type)
 
 [[noreturn]] void badDesign(const std::string& why) { throw Error(err::kBadTableDesign, why); }
 
-ColumnLayout planColumn(const ColumnSpec& spec, std::uint16_t number)
+ColumnLayout planColumn(const ColumnSpec& design, std::uint16_t number)
 {
-    requireName(spec.name, "field");
-    if (!isCreatableType(spec.type))
-        badDesign("field " + spec.name + " has a type this engine does not create");
+    requireName(design.name, "field");
+    if (!isCreatableType(design.type))
+        badDesign("field " + design.name + " has a type this engine does not create");
     ColumnLayout c;
-    c.name = spec.name;
-    c.type = spec.type;
+    c.name = design.name;
+    c.type = design.type;
     c.number = number;
-    const std::uint16_t size = spec.size == 0 ? 255 : spec.size;
-    switch (spec.type) {
+    const std::uint16_t size = design.size == 0 ? 255 : design.size;
+    switch (design.type) {
     case ColumnType::Text:
     case ColumnType::Binary:
         if (size > 255)
-            badDesign("field " + spec.name + " is longer than 255");
-        c.length = static_cast<std::uint16_t>(spec.type == ColumnType::Text ? 2 * size : size);
+            badDesign("field " + design.name + " is longer than 255");
+        c.length = static_cast<std::uint16_t>(design.type == ColumnType::Text ? 2 * size : size);
         break;
     case ColumnType::Memo:
     case ColumnType::Ole: c.length = 0; break;
     case ColumnType::Boolean: c.length = 1; break;
     case ColumnType::Decimal:
-        if (spec.precision < 1 || spec.precision > 28 || spec.scale > spec.precision)
-            badDesign("field " + spec.name + " has a precision or scale out of range");
-        c.precision = spec.precision;
-        c.scale = spec.scale;
+        if (design.precision < 1 || design.precision > 28 || design.scale > design.precision)
+            badDesign("field " + design.name + " has a precision or scale out of range");
+        c.precision = design.precision;
+        c.scale = design.scale;
         c.length = 17;
         break;
     default: {
         Column probe;
-        probe.type = spec.type;
+        probe.type = design.type;
         c.length = fixedSize(probe);
     }
     }
-    if (spec.autoNumber && spec.type != ColumnType::Long)
-        badDesign("field " + spec.name + ": only a Long Integer field can be an AutoNumber");
+    if (design.autoNumber && design.type != ColumnType::Long)
+        badDesign("field " + design.name + ": only a Long Integer field can be an AutoNumber");
     c.flags = colflag::kUpdatable;
-    if (!isVariableType(spec.type))
+    if (!isVariableType(design.type))
         c.flags |= colflag::kFixed;
-    if (spec.autoNumber)
+    if (design.autoNumber)
         c.flags |= colflag::kAutoNumber;
-    if ((spec.type == ColumnType::Text || spec.type == ColumnType::Memo) && spec.compressed)
+    if ((design.type == ColumnType::Text || design.type == ColumnType::Memo) && design.compressed)
         c.extraFlags = 0x01;
     return c;
 }
 
-RealIndexLayout planIndex(const IndexSpec& spec, const TableSpec& table, const std::vector<ColumnLayout>& columns)
+RealIndexLayout planIndex(const IndexSpec& design, const TableSpec& table, const std::vector<ColumnLayout>& columns)
 {
-    requireName(spec.name, "index");
-    if (spec.columns.empty() || spec.columns.size() > kMaxIndexColumns)
-        badDesign("index " + spec.name + " must have 1 to 10 fields");
+    requireName(design.name, "index");
+    if (design.columns.empty() || design.columns.size() > kMaxIndexColumns)
+        badDesign("index " + design.name + " must have 1 to 10 fields");
     RealIndexLayout r;
     std::set<std::uint16_t> seen;
-    for (const IndexColumnSpec& ic : spec.columns) {
+    for (const IndexColumnSpec& ic : design.columns) {
         const ColumnLayout* found = nullptr;
         for (const ColumnLayout& c : columns)
             if (folded(c.name) == folded(ic.column))
                 found = &c;
         if (found == nullptr)
-            badDesign("index " + spec.name + " names field " + ic.column + ", which table " + table.name +
+            badDesign("index " + design.name + " names field " + ic.column + ", which table " + table.name +
                       " does not have");
         if (!isKeyType(found->type))
-            badDesign("index " + spec.name + ": field " + found->name + " is of a type (" +
+            badDesign("index " + design.name + ": field " + found->name + " is of a type (" +
                       columnTypeName(found->type) + ") whose keys this engine does not maintain");
         if (!seen.insert(found->number).second)
-            throw Error(err::kDuplicateField, "index " + spec.name + " names field " + found->name + " twice");
+            throw Error(err::kDuplicateField, "index " + design.name + " names field " + found->name + " twice");
         r.columns.push_back({found->number, ic.ascending});
     }
     r.flags = 0x80;  // on every index Access 2000 and later writes
-    if (spec.unique || spec.primaryKey)
+    if (design.unique || design.primaryKey)
         r.flags |= idxflag::kUnique;
-    if (spec.ignoreNulls)
+    if (design.ignoreNulls)
         r.flags |= idxflag::kIgnoreNulls;
-    if (spec.required || spec.primaryKey)
+    if (design.required || design.primaryKey)
         r.flags |= idxflag::kRequired;
     return r;
 }
@@ -225,12 +225,12 @@ bool isValidObjectName(const std::string& name)
     return true;
 }
 
-TableLayout planTable(const TableSpec& spec, std::uint32_t mapPage, const std::vector<std::uint32_t>& rootPages)
+TableLayout planTable(const TableSpec& design, std::uint32_t mapPage, const std::vector<std::uint32_t>& rootPages)
 {
-    requireName(spec.name, "table");
-    if (spec.columns.empty() || spec.columns.size() > kMaxColumns)
-        badDesign("table " + spec.name + " must have 1 to 255 fields");
-    if (rootPages.size() != spec.indexes.size())
+    requireName(design.name, "table");
+    if (design.columns.empty() || design.columns.size() > kMaxColumns)
+        badDesign("table " + design.name + " must have 1 to 255 fields");
+    if (rootPages.size() != design.indexes.size())
         throw std::invalid_argument("planTable needs one root page per index");
 
     TableLayout t;
@@ -240,11 +240,11 @@ TableLayout planTable(const TableSpec& spec, std::uint32_t mapPage, const std::v
     std::uint16_t varSlot = 0;
     std::uint32_t fixedEnd = 0;
     int autoNumbers = 0;
-    for (std::size_t i = 0; i < spec.columns.size(); ++i) {
-        ColumnLayout c = planColumn(spec.columns[i], static_cast<std::uint16_t>(i));
+    for (std::size_t i = 0; i < design.columns.size(); ++i) {
+        ColumnLayout c = planColumn(design.columns[i], static_cast<std::uint16_t>(i));
         if (!names.insert(folded(c.name)).second)
-            throw Error(err::kDuplicateField, "field " + c.name + " is defined twice in table " + spec.name);
-        autoNumbers += spec.columns[i].autoNumber ? 1 : 0;
+            throw Error(err::kDuplicateField, "field " + c.name + " is defined twice in table " + design.name);
+        autoNumbers += design.columns[i].autoNumber ? 1 : 0;
         if ((c.flags & colflag::kFixed) == 0) {
             c.varIndex = varSlot++;
         } else if (c.type != ColumnType::Boolean) {
@@ -254,19 +254,19 @@ TableLayout planTable(const TableSpec& spec, std::uint32_t mapPage, const std::v
         t.columns.push_back(c);
     }
     if (autoNumbers > 1)
-        badDesign("table " + spec.name + " has more than one AutoNumber field");
+        badDesign("table " + design.name + " has more than one AutoNumber field");
     // Every row stores the whole fixed area, the variable-offset table and the null mask.
-    const std::size_t emptyRow = 2 + fixedEnd + 2 * (varSlot + 1u) + 2 + (spec.columns.size() + 7) / 8;
+    const std::size_t emptyRow = 2 + fixedEnd + 2 * (varSlot + 1u) + 2 + (design.columns.size() + 7) / 8;
     if (emptyRow > kMaxRowLength)
-        badDesign("the fixed-size fields of table " + spec.name + " leave no room for a row");
+        badDesign("the fixed-size fields of table " + design.name + " leave no room for a row");
 
     std::set<std::u16string> indexNames;
     int primaryKeys = 0;
-    for (std::size_t i = 0; i < spec.indexes.size(); ++i) {
-        const IndexSpec& x = spec.indexes[i];
-        RealIndexLayout r = planIndex(x, spec, t.columns);
+    for (std::size_t i = 0; i < design.indexes.size(); ++i) {
+        const IndexSpec& x = design.indexes[i];
+        RealIndexLayout r = planIndex(x, design, t.columns);
         if (!indexNames.insert(folded(x.name)).second)
-            throw Error(err::kDuplicateField, "index " + x.name + " is defined twice in table " + spec.name);
+            throw Error(err::kDuplicateField, "index " + x.name + " is defined twice in table " + design.name);
         primaryKeys += x.primaryKey ? 1 : 0;
         r.usageMap = RowPointer{mapPage, static_cast<std::uint8_t>(2 + i)};
         r.rootPage = rootPages[i];
@@ -275,9 +275,9 @@ TableLayout planTable(const TableSpec& spec, std::uint32_t mapPage, const std::v
         t.indexes.push_back({x.name, static_cast<std::uint32_t>(i), static_cast<std::uint8_t>(x.primaryKey ? 1 : 0)});
     }
     if (primaryKeys > 1)
-        badDesign("table " + spec.name + " has more than one primary key");
+        badDesign("table " + design.name + " has more than one primary key");
 
-    std::size_t mapRow = 2 + spec.indexes.size();
+    std::size_t mapRow = 2 + design.indexes.size();
     for (ColumnLayout& c : t.columns)
         if (isLongValueType(c.type)) {
             c.lvOwnedMap = RowPointer{mapPage, static_cast<std::uint8_t>(mapRow)};
@@ -285,31 +285,31 @@ TableLayout planTable(const TableSpec& spec, std::uint32_t mapPage, const std::v
             mapRow += 2;
         }
     if (mapRow > kMaxMapRows)
-        badDesign("table " + spec.name + " has too many indexes and Memo or OLE fields for one map page");
+        badDesign("table " + design.name + " has too many indexes and Memo or OLE fields for one map page");
     return t;
 }
 
-void createTable(Database& db, const TableSpec& spec, PageWriter* writer)
+void createTable(Database& db, const TableSpec& design, PageWriter* writer)
 {
     // Checked before anything is locked or read, with placeholder pages.
-    planTable(spec, 0, std::vector<std::uint32_t>(spec.indexes.size(), 0));
+    planTable(design, 0, std::vector<std::uint32_t>(design.indexes.size(), 0));
     try {
-        IndexKey().addText(utf16FromUtf8(spec.name));  // the catalog indexes table names
+        IndexKey().addText(utf16FromUtf8(design.name));  // the catalog indexes table names
     } catch (const Error&) {
-        throw Error(err::kBadName, "'" + spec.name + "' is not a valid table name: it holds a character the "
+        throw Error(err::kBadName, "'" + design.name + "' is not a valid table name: it holds a character the "
                                    "catalog's index cannot sort");
     }
 
     auto* file = dynamic_cast<FilePageSource*>(&db.source());
     if (file == nullptr || file->readOnly())
-        throw Error(err::kReadOnly, "cannot create table " + spec.name + ": the database is opened read-only");
+        throw Error(err::kReadOnly, "cannot create table " + design.name + ": the database is opened read-only");
     FileLock lock(file->fd());
     db.invalidate();
     try {
         const Security security = readSecurity(db);
         for (const CatalogEntry& e : db.catalog().entries())
-            if (e.parentId == security.tablesId && folded(e.name) == folded(spec.name))
-                throw Error(err::kTableExists, "table " + spec.name + " already exists");
+            if (e.parentId == security.tablesId && folded(e.name) == folded(design.name))
+                throw Error(err::kTableExists, "table " + design.name + " already exists");
 
         // Pages in the order Access gives them: definition, map rows, index
         // roots; continuation pages of a long definition come last.
@@ -317,9 +317,9 @@ void createTable(Database& db, const TableSpec& spec, PageWriter* writer)
         const std::uint32_t tdefPage = first;
         const std::uint32_t mapPage = first + 1;
         std::vector<std::uint32_t> roots;
-        for (std::size_t i = 0; i < spec.indexes.size(); ++i)
+        for (std::size_t i = 0; i < design.indexes.size(); ++i)
             roots.push_back(mapPage + 1 + static_cast<std::uint32_t>(i));
-        const TableLayout layout = planTable(spec, mapPage, roots);
+        const TableLayout layout = planTable(design, mapPage, roots);
         const std::vector<std::uint8_t> definition = encodeTableDefinition(layout);
         std::vector<std::uint32_t> tdefPages{tdefPage};
         for (std::size_t i = 1; i < tableDefinitionPageCount(definition.size()); ++i)
@@ -345,11 +345,11 @@ void createTable(Database& db, const TableSpec& spec, PageWriter* writer)
         for (std::size_t i = 1; i < tdefImages.size(); ++i)
             allocateAt(batch, tdefPages[i], tdefImages[i]);
 
-        const double created = spec.created.value_or(nowAsDays());
+        const double created = design.created.value_or(nowAsDays());
         appendRowsInBatch(batch, *db.tableDef("MSysObjects"),
                           {{{"Id", Value::int32(static_cast<std::int32_t>(tdefPage))},
                             {"ParentId", Value::int32(security.tablesId)},
-                            {"Name", Value::text(spec.name)},
+                            {"Name", Value::text(design.name)},
                             {"Type", Value::int16(1)},
                             {"DateCreate", Value::dateTime(created)},
                             {"DateUpdate", Value::dateTime(created)},

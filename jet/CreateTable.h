@@ -52,19 +52,19 @@ struct TableSpec {
     std::optional<double> created{};  // catalog date (days since 1899-12-30); now when absent
 };
 
-// Checks the spec and lays the table out, given the pages chosen for it: the
+// Checks the design and lays the table out, given the pages chosen for it: the
 // definition's pages, the page of its usage-map rows, and one root page per
-// index. Throws jet::Error (CreateErrors.h) for a spec that cannot be built:
+// index. Throws jet::Error (CreateErrors.h) for a design that cannot be built:
 // bad or duplicate names, unknown types, sizes out of range, more than one
 // autonumber or primary key, index columns that do not exist or of a type
 // whose keys the engine does not maintain (Memo, OLE, Binary, GUID, Decimal).
-TableLayout planTable(const TableSpec& spec, std::uint32_t mapPage, const std::vector<std::uint32_t>& rootPages);
+TableLayout planTable(const TableSpec& design, std::uint32_t mapPage, const std::vector<std::uint32_t>& rootPages);
 
 // Adds the table; 3010 when a table of that name (in any case) exists, 3027
 // when the database is read-only. `db` sees the new table afterwards. Pages
 // go through `writer` when given (tests stand in one that fails on purpose),
 // else straight to the file.
-void createTable(Database& db, const TableSpec& spec, PageWriter* writer = nullptr);
+void createTable(Database& db, const TableSpec& design, PageWriter* writer = nullptr);
 
 // Whether `name` may name a table, column or index: 1-64 characters, no
 // control characters, none of . ! ` [ ], no leading space.

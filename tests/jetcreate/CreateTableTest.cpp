@@ -26,10 +26,10 @@ class CreateTable : public ::testing::Test {
 protected:
     void SetUp() override { jet::createDatabase(path); }
 
-    void create(const jet::TableSpec& spec)
+    void create(const jet::TableSpec& design)
     {
         jet::Database db = jet::Database::open(path);
-        jet::createTable(db, spec);
+        jet::createTable(db, design);
     }
     std::vector<std::string> problems()
     {
@@ -43,8 +43,8 @@ protected:
 
 TEST_F(CreateTable, ReaderSeesColumnsAndIndexesAsGiven)
 {
-    const jet::TableSpec spec = jetcreate::allTypesSpec();
-    create(spec);
+    const jet::TableSpec design = jetcreate::allTypesSpec();
+    create(design);
     jet::Database db = jet::Database::open(path);
     ASSERT_EQ(db.tableNames(), std::vector<std::string>{"AllTypes"});
     const auto def = db.tableDef("AllTypes");
@@ -52,12 +52,12 @@ TEST_F(CreateTable, ReaderSeesColumnsAndIndexesAsGiven)
     EXPECT_EQ(def->rowCount(), 0u);
     EXPECT_EQ(def->autoNumber(), 0u);
 
-    ASSERT_EQ(def->columns().size(), spec.columns.size());
+    ASSERT_EQ(def->columns().size(), design.columns.size());
     std::uint16_t nextFixed = 0;
     std::uint16_t nextSlot = 0;
-    for (std::size_t i = 0; i < spec.columns.size(); ++i) {
+    for (std::size_t i = 0; i < design.columns.size(); ++i) {
         const jet::Column& c = def->columns()[i];
-        const jet::ColumnSpec& s = spec.columns[i];
+        const jet::ColumnSpec& s = design.columns[i];
         SCOPED_TRACE(s.name);
         EXPECT_EQ(c.name, s.name);
         EXPECT_EQ(c.type, s.type);
@@ -87,10 +87,10 @@ TEST_F(CreateTable, ReaderSeesColumnsAndIndexesAsGiven)
     EXPECT_EQ(dec->precision, 10);
     EXPECT_EQ(dec->scale, 2);
 
-    ASSERT_EQ(def->indexes().size(), spec.indexes.size());
-    for (std::size_t i = 0; i < spec.indexes.size(); ++i) {
+    ASSERT_EQ(def->indexes().size(), design.indexes.size());
+    for (std::size_t i = 0; i < design.indexes.size(); ++i) {
         const jet::Index& x = def->indexes()[i];
-        const jet::IndexSpec& s = spec.indexes[i];
+        const jet::IndexSpec& s = design.indexes[i];
         SCOPED_TRACE(s.name);
         EXPECT_EQ(x.name, s.name);
         EXPECT_EQ(x.realIndex, i);  // mdbtools pairs logical and real indexes by number
@@ -108,9 +108,9 @@ TEST_F(CreateTable, ReaderSeesColumnsAndIndexesAsGiven)
 
     // 63 + 12R + 25C + names + 52R + 28L + index names + 10V + 2, with R = L.
     std::size_t expected = 63 + 2;
-    for (const jet::ColumnSpec& c : spec.columns)
+    for (const jet::ColumnSpec& c : design.columns)
         expected += 25 + 2 + 2 * c.name.size() + (c.type == ColumnType::Memo || c.type == ColumnType::Ole ? 10 : 0);
-    for (const jet::IndexSpec& x : spec.indexes)
+    for (const jet::IndexSpec& x : design.indexes)
         expected += 12 + 52 + 28 + 2 + 2 * x.name.size();
     EXPECT_EQ(def->definitionLength(), expected);
     EXPECT_EQ(problems(), std::vector<std::string>{});
@@ -118,9 +118,9 @@ TEST_F(CreateTable, ReaderSeesColumnsAndIndexesAsGiven)
 
 TEST_F(CreateTable, CatalogAndPermissionRowsFollowTheDatabaseObjects)
 {
-    jet::TableSpec spec = jetcreate::allTypesSpec();
-    spec.created = 45366.75;  // 2024-03-15 18:00
-    create(spec);
+    jet::TableSpec design = jetcreate::allTypesSpec();
+    design.created = 45366.75;  // 2024-03-15 18:00
+    create(design);
     jet::Database db = jet::Database::open(path);
     const std::int32_t tdef = static_cast<std::int32_t>(db.tableDef("AllTypes")->firstPage());
     int catalogRows = 0;
@@ -264,10 +264,10 @@ TEST_F(CreateTable, RefusedDesignsLeaveTheFileAsItWas)
     const auto before = jetwrite::fileBytes(path);
     for (const Refusal& r : cases) {
         SCOPED_TRACE(r.name);
-        jet::TableSpec spec = jetcreate::allTypesSpec("Fresh");
-        r.change(spec);
+        jet::TableSpec design = jetcreate::allTypesSpec("Fresh");
+        r.change(design);
         try {
-            create(spec);
+            create(design);
             ADD_FAILURE() << "created";
         } catch (const jet::Error& e) {
             EXPECT_EQ(e.number(), r.error) << e.description();
