@@ -36,13 +36,14 @@ protected:
 
     size_t scoreRows() const { return korvex::test::tableRows(copy.path(), "ReceivedData").size(); }
 
-    void requestResend(std::int16_t round)
+    // As the scoring program asks, from another process.
+    void requestResend(int round)
     {
-        korvex::EventDatabase db = korvex::EventDatabase::open(copy.path());
-        korvex::EventRecordset rows = db.openRecordset("Tables");
-        rows.edit();
-        rows.setField("UpdateFromRound", round);
-        rows.update();
+        QProcess peer;
+        peer.start(QStringLiteral(KORVEX_BIN_DIR "/bwstool"), {QStringLiteral("peer"), QString::fromStdString(copy.path()),
+                                                            QStringLiteral("--resend"), QString::number(round)});
+        ASSERT_TRUE(peer.waitForFinished(30000));
+        ASSERT_EQ(peer.exitCode(), 0) << peer.readAllStandardError().toStdString();
     }
 
     // Waits in the event loop, as the running program would, until the check holds.
@@ -56,10 +57,11 @@ protected:
         return check();
     }
 
-    int bwstoolCheck()
+    int bwstoolCheck() { return bwstoolCheck(copy.path()); }
+    int bwstoolCheck(const std::string& file)
     {
         QProcess check;
-        check.start(QStringLiteral(KORVEX_BIN_DIR "/bwstool"), {QStringLiteral("check"), QString::fromStdString(copy.path())});
+        check.start(QStringLiteral(KORVEX_BIN_DIR "/bwstool"), {QStringLiteral("check"), QString::fromStdString(file)});
         check.waitForFinished(60000);
         return check.exitCode();
     }
@@ -69,10 +71,20 @@ protected:
 
 TEST_F(RunTest, NormalRunWritesTheWholeEventAndStartsAnsweringResends)
 {
+    // A made event (2 sections of 7 tables, 7 rounds of 3 boards: 56 seats, 294 boards).
+    const std::string made = (copy.dir() / "Made Event.bws").string();
+    QProcess make;
+    make.start(QStringLiteral(KORVEX_BIN_DIR "/bwstool"), {QStringLiteral("make-event"), QString::fromStdString(made)});
+    ASSERT_TRUE(make.waitForFinished(60000));
+    ASSERT_EQ(make.exitCode(), 0) << make.readAllStandardError().toStdString();
+    form.setDbName(made);
+    korvex::Initialise(form, form.state().db_name, form.state().schedule);
+    ASSERT_TRUE(prompter.boxes.empty()) << prompter.boxes[0].text.toStdString();
+
     control<QPushButton>("cmdAutoRun")->click();
     ASSERT_TRUE(prompter.boxes.empty()) << prompter.boxes[0].text.toStdString();
-    EXPECT_EQ(control<QLineEdit>("txtPlayerNumbers")->text(), QStringLiteral("32"));
-    EXPECT_EQ(control<QLineEdit>("txtResults")->text(), QStringLiteral("96"));
+    EXPECT_EQ(control<QLineEdit>("txtPlayerNumbers")->text(), QStringLiteral("56"));
+    EXPECT_EQ(control<QLineEdit>("txtResults")->text(), QStringLiteral("294"));
     auto* timer = form.findChild<QTimer*>(QStringLiteral("BMTimer"));
     ASSERT_NE(timer, nullptr);
     EXPECT_TRUE(timer->isActive());
@@ -80,13 +92,13 @@ TEST_F(RunTest, NormalRunWritesTheWholeEventAndStartsAnsweringResends)
 
     if (!jettest::mdbExportAvailable())
         GTEST_SKIP() << "mdb-export is not installed";
-    const auto exported = jettest::mdbExport(copy.path(), "ReceivedData");
+    const auto exported = jettest::mdbExport(made, "ReceivedData");
     ASSERT_TRUE(exported.has_value());
     const std::vector<std::string>& header = exported->front();
     auto column = [&](const char* name) {
         return static_cast<size_t>(std::find(header.begin(), header.end(), name) - header.begin());
     };
-    ASSERT_EQ(exported->size(), 1u + 96u);
+    ASSERT_EQ(exported->size(), 1u + 294u);
     const std::regex contract(R"(^([1-7] (C|D|H|S|NT) (|x|xx)|PASS|\\N)$)");
     const std::regex result(R"(^(=|-[1-7]|\+[1-6]|\\N)$)");
     const std::regex lead(R"(^([CDHS]([2-9]|10|[JQKA])|\\N)$)");
@@ -98,9 +110,10 @@ TEST_F(RunTest, NormalRunWritesTheWholeEventAndStartsAnsweringResends)
         EXPECT_TRUE(std::regex_match(row[column("Contract")], contract)) << row[column("Contract")];
         EXPECT_TRUE(std::regex_match(row[column("Result")], result)) << row[column("Result")];
         EXPECT_TRUE(std::regex_match(row[column("LeadCard")], lead)) << row[column("LeadCard")];
-        EXPECT_EQ(row[column("Round")], std::to_string(1 + (i - 1) / 24));
+        EXPECT_EQ(row[column("Round")], std::to_string(1 + (i - 1) / 42));
+        EXPECT_EQ(row[column("Section")], std::to_string(1 + (i - 1) % 42 / 21));
     }
-    EXPECT_EQ(bwstoolCheck(), 0);
+    EXPECT_EQ(bwstoolCheck(made), 0);
 }
 
 TEST_F(RunTest, AResendRequestIsAnsweredOnceFromThatRound)
@@ -137,6 +150,24 @@ TEST_F(RunTest, ACloseConfirmedDuringAPacedRunEndsItThereKeepingTheRows)
     EXPECT_LT(numbered, seats.size()) << "the run ended at the close, not at its end";
     EXPECT_EQ(scoreRows(), 0u);
     EXPECT_EQ(bwstoolCheck(), 0);
+}
+
+TEST_F(RunTest, ReadDatabaseLoadsTheChosenFileAndACancelChangesNothing)
+{
+    korvex::test::TempCopy other("event-text.bws");
+    prompter.chosenFiles = {QString(), QString::fromStdString(other.path())};
+
+    control<QPushButton>("cmdReadDatabase")->click();  // cancelled
+    EXPECT_EQ(form.dbName(), copy.path());
+    ASSERT_EQ(prompter.boxes.size(), 1u);
+    EXPECT_EQ(prompter.boxes[0].text, QStringLiteral("BWS Files (*.bws);;All Files (*)"));
+
+    control<QPushButton>("cmdReadDatabase")->click();
+    EXPECT_EQ(form.dbName(), other.path());
+    EXPECT_EQ(control<QLineEdit>("txtDatabase")->text(), QString::fromStdString(other.path()));
+    EXPECT_EQ(control<QLineEdit>("txtnameSource")->text(), QStringLiteral("(NBO Database) BMPlayerDb.mdb"));
+    EXPECT_EQ(control<QComboBox>("cboSection")->count(), 4) << "All and sections A, B, C";
+    EXPECT_EQ(prompter.boxes.size(), 2u) << "no failure reported";
 }
 
 TEST_F(RunTest, TheWindowAndTheConsoleRunWriteTheSameRowsForOneSeed)
