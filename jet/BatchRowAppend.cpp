@@ -12,30 +12,6 @@
 
 namespace jet {
 
-namespace {
-
-FieldBytes storedField(WriteBatch& batch, const Column& column, const Value& given)
-{
-    const Value value = convertForColumn(column, given);
-    FieldBytes f;
-    if (column.type == ColumnType::Boolean) {
-        f.present = !value.isNull() && value.asBool();
-        return f;
-    }
-    if (value.isNull())
-        return f;
-    f.present = true;
-    if (column.type == ColumnType::Memo)
-        f.bytes = writeLongValue(batch, column, encodeText(utf16FromUtf8(value.asText()), column.compressedUnicode()));
-    else if (column.type == ColumnType::Ole)
-        f.bytes = writeLongValue(batch, column, value.asBinary());
-    else
-        f.bytes = encodeField(column, value);
-    return f;
-}
-
-}  // namespace
-
 std::vector<RowId> appendRowsInBatch(WriteBatch& batch, const TableDef& def, const std::vector<RowValues>& rows)
 {
     std::vector<RowId> placed;
@@ -46,7 +22,7 @@ std::vector<RowId> appendRowsInBatch(WriteBatch& batch, const TableDef& def, con
             if (column == nullptr)
                 throw Error(err::kNoSuchField, "item not found in this collection: no field " + name +
                                                    " in table " + def.name());
-            fields[static_cast<std::size_t>(column - def.columns().data())] = storedField(batch, *column, value);
+            fields[static_cast<std::size_t>(column - def.columns().data())] = storedFieldBytes(batch, *column, convertForColumn(*column, value));
         }
         const std::vector<std::uint8_t> row = encodeRow(def, fields);
         const RowId id = insertRow(batch, def, row);

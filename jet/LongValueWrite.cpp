@@ -1,8 +1,11 @@
 #include "jet/LongValueWrite.h"
 
 #include "jet/DataPageEdit.h"
+#include "jet/FieldEncode.h"
 #include "jet/LongValue.h"
 #include "jet/PutBytes.h"
+#include "jet/TextCodec.h"
+#include "jet/TextEncode.h"
 #include "jet/UsageMapEdit.h"
 
 namespace jet {
@@ -72,6 +75,25 @@ std::vector<std::uint8_t> writeLongValue(WriteBatch& batch, const Column& column
     put32(header.data(), length);
     put32(header.data() + 4, next);
     return header;
+}
+
+FieldBytes storedFieldBytes(WriteBatch& batch, const Column& column, const Value& value)
+{
+    FieldBytes f;
+    if (column.type == ColumnType::Boolean) {
+        f.present = !value.isNull() && value.asBool();
+        return f;
+    }
+    if (value.isNull())
+        return f;
+    f.present = true;
+    if (column.type == ColumnType::Memo)
+        f.bytes = writeLongValue(batch, column, encodeText(utf16FromUtf8(value.asText()), column.compressedUnicode()));
+    else if (column.type == ColumnType::Ole)
+        f.bytes = writeLongValue(batch, column, value.asBinary());
+    else
+        f.bytes = encodeField(column, value);
+    return f;
 }
 
 }  // namespace jet

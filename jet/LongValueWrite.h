@@ -7,6 +7,7 @@
 // LVAL pages are taken from the column's free-space map or appended to the
 // file, and kept in the column's two usage maps.
 
+#include "jet/RowEncode.h"
 #include "jet/TableDef.h"
 #include "jet/Value.h"
 #include "jet/WriteBatch.h"
@@ -19,5 +20,10 @@ inline constexpr std::size_t kInlineLongValueMax = 64;
 inline constexpr std::size_t kLongValueRowMax = 4076;
 
 std::vector<std::uint8_t> writeLongValue(WriteBatch& batch, const Column& column, const std::vector<std::uint8_t>& data);
+
+// A value already converted to the column's type, in the form a row holds it:
+// a Yes/No as its null-mask bit, a memo or OLE value as its long-value header
+// (writing the long-value rows it needs), anything else as its field bytes.
+FieldBytes storedFieldBytes(WriteBatch& batch, const Column& column, const Value& value);
 
 }  // namespace jet

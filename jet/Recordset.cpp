@@ -98,25 +98,6 @@ Value newGuid()
     return Value::guid(g);
 }
 
-FieldBytes storedForm(WriteBatch& batch, const Column& column, const Value& value)
-{
-    FieldBytes f;
-    if (column.type == ColumnType::Boolean) {
-        f.present = value.asBool();
-        return f;
-    }
-    if (value.isNull())
-        return f;
-    f.present = true;
-    if (column.type == ColumnType::Memo)
-        f.bytes = writeLongValue(batch, column, encodeText(utf16FromUtf8(value.asText()), column.compressedUnicode()));
-    else if (column.type == ColumnType::Ole)
-        f.bytes = writeLongValue(batch, column, value.asBinary());
-    else
-        f.bytes = encodeField(column, value);
-    return f;
-}
-
 }  // namespace
 
 Recordset::Recordset(Database db, const std::string& table)
@@ -283,7 +264,7 @@ void Recordset::commitAdd(const TableDef& def, WriteBatch& batch)
             value = emptyForm(c);
         if (value.isNull() && requiredIn(properties, c))
             throw Error(err::kRequiredNull, "field " + def.name() + "." + c.name + " cannot contain a Null value");
-        fields[i] = storedForm(batch, c, value);
+        fields[i] = storedFieldBytes(batch, c, value);
     }
     const std::vector<std::uint8_t> row = encodeRow(def, fields);
     const RowId placed = insertRow(batch, def, row);
@@ -310,7 +291,7 @@ void Recordset::commitEdit(const TableDef& def, WriteBatch& batch)
         if (auto it = m_pending.find(c.name); it != m_pending.end()) {
             if (it->second.isNull() && requiredIn(properties, c))
                 throw Error(err::kRequiredNull, "field " + def.name() + "." + c.name + " cannot contain a Null value");
-            fields[i] = storedForm(batch, c, convertForColumn(c, it->second));
+            fields[i] = storedFieldBytes(batch, c, convertForColumn(c, it->second));
         }
     }
     const std::vector<std::uint8_t> row = encodeRow(def, fields);
