@@ -49,7 +49,8 @@ int scoresBench(const Args& args)
         return 1;
     }
     std::cout << "rows " << rows << " seconds " << wall << " rows_per_s " << rows / wall << " writes_per_row "
-              << static_cast<double>(writes) / static_cast<double>(rows) << " cpu_share " << cpu / wall << "\n";
+              << static_cast<double>(writes) / static_cast<double>(rows) << " cpu_share " << cpu / wall
+              << " cpu_us_per_row " << cpu * 1e6 / static_cast<double>(rows) << "\n";
     return 0;
 }
 

@@ -32,13 +32,14 @@ fmt() { LC_ALL=C printf "%.${1}f" "$2"; }
 rows=()
 row() { rows+=("| $1 | $2 | $3 |"); }
 
-"$bin/bwstool" make-event "$work/large.bws" --sections 30 --tables 15 --rounds 13 --boards 2 >/dev/null
+# 11,700 rows: 26 sections (the most letters allow) of 15 tables, 15 rounds of 2 boards.
+"$bin/bwstool" make-event "$work/large.bws" --sections 26 --tables 15 --rounds 15 --boards 2 >/dev/null
 "$bin/bwstool" make-event "$work/demo.bws" >/dev/null
 
 note "scores at delay 0 on the large event"
 out=$("$bin/korvex_bench" scores "$work/large.bws")
-row "Scores, delay 0, 30 sections x 15 tables x 13 rounds x 2 boards ($(value rows "$out") rows), fsync each row" \
-    "$(fmt 0 "$(value rows_per_s "$out")") rows/s, $(fmt 2 "$(value writes_per_row "$out")") page writes/row, CPU $(fmt 0 "$(awk -v s="$(value cpu_share "$out")" 'BEGIN { print s * 100 }')")%" \
+row "Scores, delay 0, 26 sections x 15 tables x 15 rounds x 2 boards ($(value rows "$out") rows), fsync each row" \
+    "$(fmt 0 "$(value rows_per_s "$out")") rows/s, $(fmt 2 "$(value writes_per_row "$out")") page writes/row, $(fmt 0 "$(value cpu_us_per_row "$out")") us CPU/row" \
     "floor: one write per changed page"
 
 note "append through the engine, with and without fsync"
@@ -62,12 +63,20 @@ row "Resend timer idling, poll every 500 ms for $idle_seconds s" \
     "$(fmt 3 "$(awk -v s="$(value cpu_share "$out")" 'BEGIN { print s * 100 }')")% of one core" "aim: well under 1%"
 
 note "paced run at delay 1 for $paced_seconds s"
+# Processor time from the kernel's per-thread account (nanoseconds), leaving
+# out the first second (start-up and the first table).
+cpu_ns() { local t=0 ns; for f in /proc/"$1"/task/*/schedstat; do read -r ns _ <"$f" && t=$((t + ns)); done; echo "$t"; }
 cp "$work/demo.bws" "$work/paced.bws"
-out=$( { /usr/bin/time -f "TIME %e %U %S" timeout -s INT "$paced_seconds" \
-           "$bin/bwstool" play "$work/paced.bws" --delay 1 --no-numbers >/dev/null 2>/dev/null; } 2>&1 || true)
-line=$(grep '^TIME' <<<"$out" | tail -1)
-share=$(awk '{ print ($3 + $4) / $2 * 100 }' <<<"$line")
-row "Paced run, delay 1 (bwstool play), $paced_seconds s" "$(fmt 3 "$share")% of one core" "aim: close to 0"
+"$bin/bwstool" play "$work/paced.bws" --delay 1 --no-numbers >/dev/null 2>&1 &
+pid=$!
+sleep 1
+a=$(cpu_ns "$pid")
+sleep "$paced_seconds"
+b=$(cpu_ns "$pid")
+kill -INT "$pid"
+wait "$pid" || true
+row "Paced run, delay 1 (bwstool play, 3 boards a table), $paced_seconds s" \
+    "$(awk -v a="$a" -v b="$b" -v s="$paced_seconds" 'BEGIN { printf "%.3f", (b - a) / (s * 1e9) * 100 }')% of one core" "aim: close to 0"
 
 note "start-up to the window shown and loaded"
 starts=()
