@@ -81,15 +81,18 @@ row "Paced run, delay 1 (bwstool play, 3 boards a table), $paced_seconds s" \
 note "start-up to the window shown and loaded"
 starts=()
 peaks=()
+whole=()
 for _ in 1 2 3 4 5; do
+    t0=$(date +%s%N)
     out=$(QT_QPA_PLATFORM=offscreen KORVEX_AUTO_ANSWER=1 KORVEX_EXIT_AFTER_LOAD=1 \
           /usr/bin/time -f "PEAK %M" "$bin/korvex" "/f:\"$work/demo.bws\"" /s /r 2>&1 >/dev/null)
+    whole+=("$(( ($(date +%s%N) - t0) / 1000000 ))")
     starts+=("$(sed -nE 's/.*loaded after ([0-9.]+) ms.*/\1/p' <<<"$out")")
     peaks+=("$(sed -nE 's/^PEAK ([0-9]+)/\1/p' <<<"$out")")
 done
 median() { printf '%s\n' "$@" | sort -n | awk '{ a[NR] = $1 } END { print a[int((NR + 1) / 2)] }'; }
 row "Start-up on the demo event (2 sections x 7 tables), offscreen, median of 5" \
-    "$(fmt 0 "$(median "${starts[@]}")") ms to the window shown and loaded, peak RSS $(( $(median "${peaks[@]}") / 1024 )) MiB" ""
+    "$(fmt 0 "$(median "${starts[@]}")") ms from main() to the window shown and loaded; $(median "${whole[@]}") ms launch to exit; peak RSS $(( $(median "${peaks[@]}") / 1024 )) MiB" ""
 
 note "full scan of a $scan_rows-row table"
 cp "$work/demo.bws" "$work/scan.bws"

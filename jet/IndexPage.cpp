@@ -73,9 +73,7 @@ IndexPage IndexPage::decode(std::span<const uint8_t> image, uint32_t pageNumber)
         marked += static_cast<std::size_t>(std::popcount(image[kMaskOffset + i]));
     page.entries.reserve(marked);
     std::size_t start = 0;
-    for (std::size_t end = 1; end < kMaskBytes * 8; ++end) {
-        if (!((image[kMaskOffset + end / 8] >> (end % 8)) & 1))
-            continue;
+    const auto readEntry = [&](std::size_t end) {
         if (end > kMaxEntryBytes)
             damaged(pageNumber, "entry mask marks an entry ending at byte " + std::to_string(end) +
                                     " of the entry area");
@@ -104,7 +102,13 @@ IndexPage IndexPage::decode(std::span<const uint8_t> image, uint32_t pageNumber)
         }
         page.entries.push_back(std::move(e));
         start = end;
-    }
+    };
+    // The set bits of the mask in order, a byte at a time; bit 0 marks no
+    // entry's end.
+    for (std::size_t maskByte = 0; maskByte < kMaskBytes; ++maskByte)
+        for (unsigned bits = image[kMaskOffset + maskByte] & (maskByte == 0 ? 0xFEu : 0xFFu); bits != 0;
+             bits &= bits - 1)
+            readEntry(maskByte * 8 + static_cast<std::size_t>(std::countr_zero(bits)));
     if (freeSpace != kMaxEntryBytes - start)
         damaged(pageNumber, "free space " + std::to_string(freeSpace) + " does not match entries of " +
                                 std::to_string(start) + " bytes");
