@@ -17,5 +17,7 @@ int pollBench(const Args& args);
 int idleBench(const Args& args);
 // scan FILE TABLE: every field of every row through a cursor.
 int scanBench(const Args& args);
+// sync SCRATCH_FILE N: one page written and fdatasync, N times; the median.
+int syncBench(const Args& args);
 
 }  // namespace korvex::bench

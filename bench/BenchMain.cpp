@@ -11,7 +11,8 @@ const char kUsage[] =
     "usage: korvex_bench scores FILE\n"
     "       korvex_bench poll FILE N\n"
     "       korvex_bench idle FILE SECONDS\n"
-    "       korvex_bench scan FILE TABLE\n";
+    "       korvex_bench scan FILE TABLE\n"
+    "       korvex_bench sync SCRATCH_FILE N\n";
 
 }  // namespace
 
@@ -33,6 +34,8 @@ int main(int argc, char** argv)
             return idleBench(args);
         if (command == "scan")
             return scanBench(args);
+        if (command == "sync")
+            return syncBench(args);
     } catch (const jet::Error& e) {
         std::cerr << "korvex_bench: error " << e.number() << " (" << e.description() << ")\n";
         return 1;

@@ -36,8 +36,17 @@ row() { rows+=("| $1 | $2 | $3 |"); }
 "$bin/bwstool" make-event "$work/large.bws" --sections 26 --tables 15 --rounds 15 --boards 2 >/dev/null
 "$bin/bwstool" make-event "$work/demo.bws" >/dev/null
 
+# The disk decides what a durable row costs: measured before and after the
+# score run, since it drifts on shared machines.
+sync_us() { value median_us "$("$bin/korvex_bench" sync "$work/sync.scratch" 300)"; }
+
 note "scores at delay 0 on the large event"
+sync_before=$(sync_us)
 out=$("$bin/korvex_bench" scores "$work/large.bws")
+sync_after=$(sync_us)
+sync=$(awk -v a="$sync_before" -v b="$sync_after" 'BEGIN { print (a + b) / 2 }')
+row "Disk: one page written and fdatasync, median" "$(fmt 0 "$sync") us (before the score run $(fmt 0 "$sync_before"), after $(fmt 0 "$sync_after"))" \
+    "floor of a durable row: $(fmt 0 "$(awk -v s="$sync" 'BEGIN { print 1e6 / s }')") rows/s"
 row "Scores, delay 0, 26 sections x 15 tables x 15 rounds x 2 boards ($(value rows "$out") rows), fsync each row" \
     "$(fmt 0 "$(value rows_per_s "$out")") rows/s, $(fmt 2 "$(value writes_per_row "$out")") page writes/row, $(fmt 0 "$(value cpu_us_per_row "$out")") us CPU/row" \
     "floor: one write per changed page"
