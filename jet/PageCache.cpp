@@ -8,7 +8,7 @@ PagePtr PageCache::page(std::uint32_t number)
 {
     if (auto it = m_entries.find(number); it != m_entries.end()) {
         m_order.splice(m_order.begin(), m_order, it->second.position);
-        return it->second.page;
+        return handOut(number, it->second.page);
     }
     if (number >= m_source.pageCount())
         throwCorrupt("page " + std::to_string(number) + " is past the end of the file");
@@ -20,7 +20,14 @@ PagePtr PageCache::page(std::uint32_t number)
     }
     m_order.push_front(number);
     m_entries[number] = Entry{fresh, m_order.begin()};
-    return fresh;
+    return handOut(number, fresh);
+}
+
+PagePtr PageCache::handOut(std::uint32_t number, PagePtr page)
+{
+    if (m_log != nullptr)
+        m_log->emplace_back(number, page);
+    return page;
 }
 
 void PageCache::invalidate()
