@@ -48,6 +48,7 @@ private:
     };
     std::unordered_map<std::uint32_t, Entry> m_entries;
     PageLog* m_log = nullptr;
+    std::uint32_t m_knownPages = 0;  // the file's length in pages when last asked
 };
 
 inline Bytes bytesOf(const PagePtr& page) { return Bytes(page->data(), page->size()); }
