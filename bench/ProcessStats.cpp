@@ -24,6 +24,13 @@ double cpuSeconds()
     return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
+double systemSeconds()
+{
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return seconds(usage.ru_stime);
+}
+
 std::uint64_t writeCalls()
 {
     std::ifstream io("/proc/self/io");

@@ -9,6 +9,7 @@
 namespace korvex::bench {
 
 double cpuSeconds();             // user + system time of this process
+double systemSeconds();          // the kernel's part of it (fdatasync does its work there)
 std::uint64_t writeCalls();      // syscw of /proc/self/io; 0 where it cannot be read
 std::uint64_t peakRssKiB();      // ru_maxrss
 

@@ -36,12 +36,14 @@ int scoresBench(const Args& args)
     std::ostream log(nullptr);  // the log lines are not what is measured
     play::ConsoleView view(log, std::cerr, false);
     const std::uint64_t writesBefore = writeCalls();
+    const double systemBefore = systemSeconds();
     const Stopwatch watch;
     startCounting();
     const int rc = play::runPlay(options, view, ".");
     stopCounting();
     const double wall = watch.wallSeconds();
     const double cpu = watch.cpuSeconds();
+    const double system = systemSeconds() - systemBefore;
     const std::uint64_t writes = writeCalls() - writesBefore;
     const std::int64_t rows = countRows(options.file, "ReceivedData") - before;
     if (rc != play::kPlayOk || rows <= 0) {
@@ -50,7 +52,8 @@ int scoresBench(const Args& args)
     }
     std::cout << "rows " << rows << " seconds " << wall << " rows_per_s " << rows / wall << " writes_per_row "
               << static_cast<double>(writes) / static_cast<double>(rows) << " cpu_share " << cpu / wall
-              << " cpu_us_per_row " << cpu * 1e6 / static_cast<double>(rows) << "\n";
+              << " cpu_us_per_row " << cpu * 1e6 / static_cast<double>(rows) << " system_us_per_row "
+              << system * 1e6 / static_cast<double>(rows) << "\n";
     return 0;
 }
 

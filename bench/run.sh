@@ -48,7 +48,7 @@ sync=$(awk -v a="$sync_before" -v b="$sync_after" 'BEGIN { print (a + b) / 2 }')
 row "Disk: one page written and fdatasync, median" "$(fmt 0 "$sync") us (before the score run $(fmt 0 "$sync_before"), after $(fmt 0 "$sync_after"))" \
     "floor of a durable row: $(fmt 0 "$(awk -v s="$sync" 'BEGIN { print 1e6 / s }')") rows/s"
 row "Scores, delay 0, 26 sections x 15 tables x 15 rounds x 2 boards ($(value rows "$out") rows), fsync each row" \
-    "$(fmt 0 "$(value rows_per_s "$out")") rows/s, $(fmt 2 "$(value writes_per_row "$out")") page writes/row, $(fmt 0 "$(value cpu_us_per_row "$out")") us CPU/row" \
+    "$(fmt 0 "$(value rows_per_s "$out")") rows/s, $(fmt 2 "$(value writes_per_row "$out")") page writes/row, $(fmt 0 "$(value cpu_us_per_row "$out")") us CPU/row ($(fmt 0 "$(value system_us_per_row "$out")") of it in the kernel)" \
     "floor: 4 writes (data page, table definition, a leaf of each of 2 indexes), plus a map page now and then"
 
 note "append through the engine, with and without fsync"
