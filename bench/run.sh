@@ -103,6 +103,19 @@ median() { printf '%s\n' "$@" | sort -n | awk '{ a[NR] = $1 } END { print a[int(
 row "Start-up on the demo event (2 sections x 7 tables), offscreen, median of 5" \
     "$(fmt 0 "$(median "${starts[@]}")") ms from main() to the window shown and loaded; $(median "${whole[@]}") ms launch to exit; peak RSS $(( $(median "${peaks[@]}") / 1024 )) MiB" ""
 
+note "window idle for $paced_seconds s"
+cp "$work/demo.bws" "$work/window.bws"
+(exec env QT_QPA_PLATFORM=offscreen KORVEX_AUTO_ANSWER=1 "$bin/korvex" "/f:\"$work/window.bws\"" /s /r >/dev/null 2>&1) &
+pid=$!
+sleep 1
+a=$(cpu_ns "$pid")
+sleep "$paced_seconds"
+b=$(cpu_ns "$pid")
+kill "$pid"
+wait "$pid" || true
+row "Window open and idle before a run (offscreen), $paced_seconds s" \
+    "$(awk -v a="$a" -v b="$b" -v s="$paced_seconds" 'BEGIN { printf "%.3f", (b - a) / (s * 1e9) * 100 }')% of one core" "the caret of the delay box blinks"
+
 note "full scan of a $scan_rows-row table"
 cp "$work/demo.bws" "$work/scan.bws"
 "$bin/bwstool" fill "$work/scan.bws" ReceivedData "$scan_rows" --no-sync >/dev/null
