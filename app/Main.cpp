@@ -2,6 +2,9 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QTimer>
+#include <chrono>
+#include <cstdio>
 #include <memory>
 
 #include "app/ConsolePrompter.h"
@@ -13,6 +16,7 @@ namespace korvex {
 
 int Main(int argc, char** argv)
 {
+    const auto started = std::chrono::steady_clock::now();
     QApplication application(argc, argv);
     std::unique_ptr<Prompter> prompter;
     if (autoAnswerRequested())
@@ -28,6 +32,16 @@ int Main(int argc, char** argv)
     if (!form.Form_load(commandLineText()))
         return kEndedAtStartStatus;
     form.show();
+    // For the start-up benchmark: once the events queued by show() have been
+    // handled (the window is laid out and painted), print the time since
+    // main() began and end.
+    if (qEnvironmentVariableIntValue("KORVEX_EXIT_AFTER_LOAD") == 1) {
+        QTimer::singleShot(0, &application, [started] {
+            const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
+            std::fprintf(stderr, "Korvex: window shown and loaded after %.1f ms\n", ms);
+            QCoreApplication::exit(0);
+        });
+    }
     return QApplication::exec();
 }
 

@@ -3,6 +3,7 @@
 #include "jet/Error.h"
 
 #include <algorithm>
+#include <bit>
 #include <string>
 
 namespace jet {
@@ -63,43 +64,51 @@ IndexPage IndexPage::decode(std::span<const uint8_t> image, uint32_t pageNumber)
     page.unknown26 = image[26];
 
     const std::size_t tailSize = page.leaf ? kRowPointerSize : kRowPointerSize + kChildSize;
-    std::vector<uint8_t> first;
+    // Every entry after the first leaves out the prefix it shares with the
+    // first; the entry is read in place as the first's prefix followed by
+    // its stored bytes, without assembling it in a buffer of its own.
+    std::span<const uint8_t> first;
+    std::size_t marked = 0;
+    for (std::size_t i = 0; i < kMaskBytes; ++i)
+        marked += static_cast<std::size_t>(std::popcount(image[kMaskOffset + i]));
+    page.entries.reserve(marked);
     std::size_t start = 0;
-    for (std::size_t end = 1; end < kMaskBytes * 8; ++end) {
-        if (!((image[kMaskOffset + end / 8] >> (end % 8)) & 1))
-            continue;
+    const auto readEntry = [&](std::size_t end) {
         if (end > kMaxEntryBytes)
             damaged(pageNumber, "entry mask marks an entry ending at byte " + std::to_string(end) +
                                     " of the entry area");
         const auto stored = image.subspan(kEntriesOffset + start, end - start);
-        std::vector<uint8_t> full;
-        if (page.entries.empty()) {
-            full.assign(stored.begin(), stored.end());
-            if (full.size() < prefix + tailSize)
-                damaged(pageNumber, "first entry is shorter than the shared prefix");
-        } else {
-            full.reserve(prefix + stored.size());
-            full.assign(first.begin(), first.begin() + static_cast<std::ptrdiff_t>(prefix));
-            full.insert(full.end(), stored.begin(), stored.end());
-        }
-        if (full.size() <= tailSize)
+        const bool isFirst = page.entries.empty();
+        if (isFirst && stored.size() < prefix + tailSize)
+            damaged(pageNumber, "first entry is shorter than the shared prefix");
+        const std::size_t shared = isFirst ? 0 : prefix;
+        const std::size_t fullSize = shared + stored.size();
+        if (fullSize <= tailSize)
             damaged(pageNumber, "entry " + std::to_string(page.entries.size() + 1) + " has no key");
-        if (page.entries.empty())
-            first = full;
+        if (isFirst)
+            first = stored;
+        const auto byteAt = [&](std::size_t i) -> uint32_t { return i < shared ? first[i] : stored[i - shared]; };
         IndexEntry e;
-        const std::size_t keySize = full.size() - tailSize;
-        e.key.assign(full.begin(), full.begin() + static_cast<std::ptrdiff_t>(keySize));
-        e.dataPage = (static_cast<uint32_t>(full[keySize]) << 16) |
-                     (static_cast<uint32_t>(full[keySize + 1]) << 8) | full[keySize + 2];
-        e.dataRow = full[keySize + 3];
+        const std::size_t keySize = fullSize - tailSize;
+        const std::size_t fromFirst = std::min(shared, keySize);
+        e.key.reserve(keySize);
+        e.key.assign(first.begin(), first.begin() + static_cast<std::ptrdiff_t>(fromFirst));
+        e.key.insert(e.key.end(), stored.begin(), stored.begin() + static_cast<std::ptrdiff_t>(keySize - fromFirst));
+        e.dataPage = (byteAt(keySize) << 16) | (byteAt(keySize + 1) << 8) | byteAt(keySize + 2);
+        e.dataRow = static_cast<uint8_t>(byteAt(keySize + 3));
         if (!page.leaf) {
             const std::size_t c = keySize + kRowPointerSize;
-            e.childPage = (static_cast<uint32_t>(full[c]) << 24) | (static_cast<uint32_t>(full[c + 1]) << 16) |
-                          (static_cast<uint32_t>(full[c + 2]) << 8) | full[c + 3];
+            e.childPage = (byteAt(c) << 24) | (byteAt(c + 1) << 16) | (byteAt(c + 2) << 8) | byteAt(c + 3);
         }
         page.entries.push_back(std::move(e));
         start = end;
-    }
+    };
+    // The set bits of the mask in order, a byte at a time; bit 0 marks no
+    // entry's end.
+    for (std::size_t maskByte = 0; maskByte < kMaskBytes; ++maskByte)
+        for (unsigned bits = image[kMaskOffset + maskByte] & (maskByte == 0 ? 0xFEu : 0xFFu); bits != 0;
+             bits &= bits - 1)
+            readEntry(maskByte * 8 + static_cast<std::size_t>(std::countr_zero(bits)));
     if (freeSpace != kMaxEntryBytes - start)
         damaged(pageNumber, "free space " + std::to_string(freeSpace) + " does not match entries of " +
                                 std::to_string(start) + " bytes");

@@ -345,6 +345,12 @@ void IndexTreeEdit::commit()
 
     std::vector<std::pair<uint32_t, IndexPageImage>> out;
     const auto encode = [&](uint32_t n) {
+        // Without new pages there is no provisional number to replace, and
+        // the page is encoded as it stands rather than copied entry by entry.
+        if (m_created.empty()) {
+            out.emplace_back(n, m_pages.at(n).encode(n));
+            return;
+        }
         IndexPage p = m_pages.at(n);
         p.prevPage = number(p.prevPage);
         p.nextPage = number(p.nextPage);

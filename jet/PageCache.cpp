@@ -8,9 +8,13 @@ PagePtr PageCache::page(std::uint32_t number)
 {
     if (auto it = m_entries.find(number); it != m_entries.end()) {
         m_order.splice(m_order.begin(), m_order, it->second.position);
-        return it->second.page;
+        return handOut(number, it->second.page);
     }
-    if (number >= m_source.pageCount())
+    // The file only grows while open, so its length is asked for (an fstat)
+    // only for a page past the last length seen.
+    if (number >= m_knownPages)
+        m_knownPages = m_source.pageCount();
+    if (number >= m_knownPages)
         throwCorrupt("page " + std::to_string(number) + " is past the end of the file");
     auto fresh = std::make_shared<Page>();
     m_source.read(static_cast<std::uint64_t>(number) * kPageSize, fresh->data(), kPageSize);
@@ -20,11 +24,19 @@ PagePtr PageCache::page(std::uint32_t number)
     }
     m_order.push_front(number);
     m_entries[number] = Entry{fresh, m_order.begin()};
-    return fresh;
+    return handOut(number, fresh);
+}
+
+PagePtr PageCache::handOut(std::uint32_t number, PagePtr page)
+{
+    if (m_log != nullptr)
+        m_log->emplace_back(number, page);
+    return page;
 }
 
 void PageCache::invalidate()
 {
+    m_knownPages = 0;
     m_entries.clear();
     m_order.clear();
 }

@@ -10,10 +10,13 @@
 #include <list>
 #include <memory>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 namespace jet {
 
 using PagePtr = std::shared_ptr<const Page>;
+using PageLog = std::vector<std::pair<std::uint32_t, PagePtr>>;
 
 class PageCache {
 public:
@@ -28,7 +31,14 @@ public:
     void invalidate();
     void invalidate(std::uint32_t number);
 
+    // While a log is given, every page handed out is noted in it with its
+    // bytes, so that what was built from them can later be checked against
+    // the file (Database keeps its catalog and definitions that way).
+    void recordReads(PageLog* log) { m_log = log; }
+
 private:
+    PagePtr handOut(std::uint32_t number, PagePtr page);
+
     const PageSource& m_source;
     std::size_t m_capacity;
     std::list<std::uint32_t> m_order;  // most recently used first
@@ -37,6 +47,8 @@ private:
         std::list<std::uint32_t>::iterator position;
     };
     std::unordered_map<std::uint32_t, Entry> m_entries;
+    PageLog* m_log = nullptr;
+    std::uint32_t m_knownPages = 0;  // the file's length in pages when last asked
 };
 
 inline Bytes bytesOf(const PagePtr& page) { return Bytes(page->data(), page->size()); }

@@ -226,6 +226,12 @@ TableDef TableDef::read(PageCache& pages, std::uint32_t page, std::string name)
 
 const Column* TableDef::findColumn(const std::string& name) const
 {
+    // Callers nearly always spell the name as the table does; column names
+    // are unique without regard to case, so an exact match is the only one
+    // and the folding (an allocation per column) is needed only otherwise.
+    for (const Column& c : m_columns)
+        if (c.name == name)
+            return &c;
     const std::string folded = foldCase(name);
     for (const Column& c : m_columns)
         if (foldCase(c.name) == folded)

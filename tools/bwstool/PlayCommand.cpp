@@ -2,13 +2,11 @@
 
 #include <unistd.h>
 
-#include <atomic>
+#include <csignal>
 #include <filesystem>
 #include <iostream>
-#include <thread>
 
 #include "Commands.h"
-#include "StopSignal.h"
 #include "tools/play/Play.h"
 
 namespace bwstool {
@@ -32,15 +30,11 @@ int playCommand(const Args& args, std::ostream& out)
         std::cerr << "bwstool play: " << error << "\n" << korvex::play::kPlayUsageText;
         return kExitUsage;
     }
-    static std::atomic<bool> stop{false};
-    onStopSignal(stop);
-    // The routines notice the request at their next pause or log line.
-    std::thread relay([] {
-        while (!stop.load())
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        korvex::play::requestInterrupt();
-    });
-    relay.detach();
+    // The handler raises the routines' own interrupt request: they notice it
+    // at their next pause (which the signal cuts short) or log line.
+    const auto interrupt = [](int) { korvex::play::requestInterrupt(); };
+    std::signal(SIGINT, interrupt);
+    std::signal(SIGTERM, interrupt);
 
     korvex::play::ConsoleView view(out, std::cerr, ::isatty(STDERR_FILENO) == 1);
     const int rc = korvex::play::runPlay(*options, view, programFolder());

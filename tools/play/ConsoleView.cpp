@@ -1,9 +1,10 @@
 #include "tools/play/ConsoleView.h"
 
+#include <time.h>
+
 #include <atomic>
 #include <cstdio>
 #include <ostream>
-#include <thread>
 
 namespace korvex::play {
 
@@ -78,15 +79,21 @@ void ConsoleView::setPlayerNumbersCount(const std::string&)
 
 void ConsoleView::handlePendingEvents(int maxWaitMs)
 {
-    // Sleeps in short slices so that an interrupt ends a long pause promptly.
+    // An interrupt's signal ends nanosleep early (EINTR; sleep_for would go
+    // back to sleep), so the pause wakes only for it and about once a second,
+    // which bounds the wait should the signal land just before the sleep.
     const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(maxWaitMs);
     while (true) {
         checkInterrupt();
         const auto now = std::chrono::steady_clock::now();
         if (now >= until)
             return;
-        std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(until - now,
-                                                                                 std::chrono::milliseconds(50)));
+        const auto slice = std::chrono::duration_cast<std::chrono::nanoseconds>(
+            std::min<std::chrono::steady_clock::duration>(until - now, std::chrono::seconds(1)));
+        timespec wait{};
+        wait.tv_sec = static_cast<time_t>(slice.count() / 1000000000);
+        wait.tv_nsec = static_cast<long>(slice.count() % 1000000000);
+        ::nanosleep(&wait, nullptr);
     }
 }
 
