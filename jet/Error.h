@@ -27,6 +27,7 @@ inline constexpr int kRecordTooLarge = 3047;  // a row would not fit a page
 inline constexpr int kFieldNotUpdatable = 3164;  // e.g. an autonumber
 inline constexpr int kObjectClosed = 3420;    // a closed database or recordset used again
 inline constexpr int kRequiredNull = 3314;    // Null in a column whose Required property is set
+inline constexpr int kWriteConflict = 3197;  // another process changed the row since it was read
 inline constexpr int kRecordDeleted = 3167;   // another process deleted the current row
 inline constexpr int kNoSuchField = 3265;     // no field of that name
 inline constexpr int kUnrecognisedFormat = 3343;  // a format this engine does not read

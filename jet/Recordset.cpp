@@ -112,7 +112,7 @@ Recordset::Recordset(Database db, const std::string& table)
 Recordset::Recordset(Recordset&& other) noexcept
     : m_db(other.m_db), m_table(std::move(other.m_table)), m_def(std::move(other.m_def)),
       m_cursor(std::move(other.m_cursor)), m_open(other.m_open), m_mode(other.m_mode), m_editSlot(other.m_editSlot),
-      m_pending(std::move(other.m_pending)), m_storedRow(std::move(other.m_storedRow)), m_lockWait(other.m_lockWait),
+      m_pending(std::move(other.m_pending)), m_storedRow(std::move(other.m_storedRow)), m_editBase(std::move(other.m_editBase)), m_lockWait(other.m_lockWait),
       m_writer(std::move(other.m_writer)), m_lastWrites(other.m_lastWrites), m_sync(other.m_sync)
 {
     other.m_open = false;
@@ -181,6 +181,12 @@ void Recordset::edit()
     requireOpen();
     writableFd();
     m_editSlot = m_cursor->rowId();  // 3021 without a current row
+    if (m_storedRow) {
+        m_editBase = *m_storedRow;
+    } else {
+        const Bytes row = m_cursor->rawRow();
+        m_editBase.assign(row.data(), row.data() + row.size());
+    }
     m_mode = Mode::Edit;
     m_pending.clear();
 }
@@ -282,6 +288,14 @@ void Recordset::commitEdit(const TableDef& def, WriteBatch& batch)
     const std::vector<std::uint8_t> oldRow(page.begin() + extent.start, page.begin() + extent.end);
     const RowView view(def, Bytes(oldRow.data(), oldRow.size()));
     const std::vector<FieldBytes> before = fieldsOfRow(def, view);
+    // The values read before the lock must still be the row's: otherwise
+    // another program changed it meanwhile, and writing now would silently
+    // undo that change (a request it posted, a number it entered).
+    const std::vector<FieldBytes> read = fieldsOfRow(def, RowView(def, Bytes(m_editBase.data(), m_editBase.size())));
+    const auto same = [](const FieldBytes& a, const FieldBytes& b) { return a.present == b.present && a.bytes == b.bytes; };
+    if (!std::equal(read.begin(), read.end(), before.begin(), before.end(), same))
+        throw Error(err::kWriteConflict, "another program changed the row of " + def.name() +
+                                             " since it was read; nothing was written");
     std::vector<FieldBytes> fields = before;
     std::map<std::string, ColumnProperties> properties;
     if (std::any_of(m_pending.begin(), m_pending.end(), [](const auto& p) { return p.second.isNull(); }))

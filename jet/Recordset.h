@@ -92,6 +92,7 @@ private:
     RowId m_editSlot;
     std::map<std::string, Value> m_pending;  // by column name as the table spells it
     std::optional<std::vector<std::uint8_t>> m_storedRow;  // the current row as update() left it
+    std::vector<std::uint8_t> m_editBase;  // the row as it was read when edit() began
     std::chrono::milliseconds m_lockWait;
     std::shared_ptr<PageWriter> m_writer;
     std::size_t m_lastWrites = 0;
