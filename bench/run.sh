@@ -32,8 +32,8 @@ fmt() { LC_ALL=C printf "%.${1}f" "$2"; }
 rows=()
 row() { rows+=("| $1 | $2 | $3 |"); }
 
-# 11,700 rows: 26 sections (the most letters allow) of 15 tables, 15 rounds of 2 boards.
-"$bin/bwstool" make-event "$work/large.bws" --sections 26 --tables 15 --rounds 15 --boards 2 >/dev/null
+# 11,700 rows: 30 sections (A to Z, then AA to AD) of 15 tables, 13 rounds of 2 boards.
+"$bin/bwstool" make-event "$work/large.bws" --sections 30 --tables 15 --rounds 13 --boards 2 >/dev/null
 "$bin/bwstool" make-event "$work/demo.bws" >/dev/null
 
 # The disk decides what a durable row costs: measured before and after the
@@ -47,7 +47,7 @@ sync_after=$(sync_us)
 sync=$(awk -v a="$sync_before" -v b="$sync_after" 'BEGIN { print (a + b) / 2 }')
 row "Disk: one page written and fdatasync, median" "$(fmt 0 "$sync") us (before the score run $(fmt 0 "$sync_before"), after $(fmt 0 "$sync_after"))" \
     "floor of a durable row: $(fmt 0 "$(awk -v s="$sync" 'BEGIN { print 1e6 / s }')") rows/s"
-row "Scores, delay 0, 26 sections x 15 tables x 15 rounds x 2 boards ($(value rows "$out") rows), fsync each row" \
+row "Scores, delay 0, 30 sections x 15 tables x 13 rounds x 2 boards ($(value rows "$out") rows), fsync each row" \
     "$(fmt 0 "$(value rows_per_s "$out")") rows/s, $(fmt 2 "$(value writes_per_row "$out")") page writes/row, $(fmt 0 "$(value cpu_us_per_row "$out")") us CPU/row ($(fmt 0 "$(value system_us_per_row "$out")") of it in the kernel)" \
     "floor: 4 writes (data page, table definition, a leaf of each of 2 indexes), plus a map page now and then"
 

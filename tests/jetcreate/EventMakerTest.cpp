@@ -177,7 +177,7 @@ TEST(MakeEvent, BadUsageChangesNothing)
         {"make-event NEW --rounds 8", 2},  // a Mitchell of 7 tables has 7 rounds at most
         {"make-event NEW --movement swiss", 2},
         {"make-event NEW --tables x", 2},
-        {"make-event NEW --sections 27", 2},
+        {"make-event NEW --sections 79", 2},
         {"make-event NEW --boards 40", 2},  // boards would pass 255
         {"make-event NEW --seed", 2},
         {"make-event NEW --colour red", 2},

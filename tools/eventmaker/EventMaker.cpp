@@ -92,6 +92,14 @@ std::string truncated(std::string name, std::size_t maxChars)
     return name;
 }
 
+// A, B, ... Z, then AA, AB, ... as scoring programs letter large events.
+std::string sectionLetter(int s)
+{
+    if (s <= 26)
+        return std::string(1, static_cast<char>('A' + s - 1));
+    return std::string{static_cast<char>('A' + (s - 1) / 26 - 1), static_cast<char>('A' + (s - 1) % 26)};
+}
+
 }  // namespace
 
 void checkEventOptions(const EventOptions& o)
@@ -121,7 +129,7 @@ void makeEvent(const std::string& path, const EventOptions& o)
         TableWriter section(db, "Section");
         for (int s = 1; s <= o.sections; ++s)
             section.add({{"ID", sectionId(s)},
-                         {"Letter", Value::text(std::string(1, static_cast<char>('A' + s - 1)))},
+                         {"Letter", Value::text(sectionLetter(s))},
                          {"Tables", Value::int16(static_cast<std::int16_t>(o.tables))},
                          {"MissingPair", Value::int16(0)}});
 

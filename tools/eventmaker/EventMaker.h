@@ -30,7 +30,7 @@ struct EventOptions {
     std::uint32_t seed = 1;
 };
 
-inline constexpr int kMaxSections = 26;
+inline constexpr int kMaxSections = 78;  // what the event schedule holds
 inline constexpr int kMaxTables = 99;
 inline constexpr int kMaxBoard = 255;  // board, table and round numbers are sent as bytes
 inline constexpr int kMaxPlayers = 100000;
