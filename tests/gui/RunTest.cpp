@@ -72,7 +72,7 @@ protected:
 TEST_F(RunTest, NormalRunWritesTheWholeEventAndStartsAnsweringResends)
 {
     // A made event (2 sections of 7 tables, 7 rounds of 3 boards: 56 seats, 294 boards).
-    const std::string made = (copy.dir() / "Made Event.bws").string();
+    const std::string made = (copy.folder() / "Made Event.bws").string();
     QProcess make;
     make.start(QStringLiteral(KORVEX_BIN_DIR "/bwstool"), {QStringLiteral("make-event"), QString::fromStdString(made)});
     ASSERT_TRUE(make.waitForFinished(60000));

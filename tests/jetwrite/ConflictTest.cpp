@@ -1,26 +1,19 @@
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
-
+#include "WriteFixture.h"
 #include "jet/Connection.h"
 #include "jet/Error.h"
 #include "jet/Recordset.h"
-#include "support/TempCopy.h"
 
 namespace {
 
-std::string fileBytes(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using jetwrite::fileBytes;
 
 // The scoring program posts a request between our read and our clear: the
 // clear must not wipe it.
 TEST(EditConflict, AChangeByAnotherProgramSinceTheReadIsNotUndone)
 {
-    korvex::test::TempCopy copy("event-numeric.bws");
+    jetwrite::TempCopy copy("event-numeric.bws");
     jet::Connection ours = jet::Connection::open(copy.path());
     jet::Recordset poll = ours.openRecordset("Tables");
     EXPECT_EQ(poll.field("UpdateFromRound").toInt32(), 0);
@@ -32,7 +25,7 @@ TEST(EditConflict, AChangeByAnotherProgramSinceTheReadIsNotUndone)
         tables.setField("UpdateFromRound", jet::Value::int16(5));
         tables.update();
     }
-    const std::string afterTheirs = fileBytes(copy.path());
+    const auto afterTheirs = fileBytes(copy.path());
 
     poll.edit();
     poll.setField("UpdateFromRound", jet::Value::int16(0));

@@ -3,29 +3,11 @@
 #include <cstdio>
 #include <fstream>
 #include <iterator>
-#include <random>
 #include <sstream>
 #include <stdexcept>
 #include <sys/wait.h>
 
 namespace jetwrite {
-
-TempCopy::TempCopy(const std::string& fixture)
-{
-    std::random_device rd;
-    m_folder = std::filesystem::temp_directory_path() /
-               ("korvex-jetwrite-" + std::to_string(rd()) + "-" + std::to_string(rd()));
-    std::filesystem::create_directories(m_folder);
-    m_path = (m_folder / fixture).string();
-    std::filesystem::copy_file(std::filesystem::path(TEST_DATA_DIR) / fixture, m_path);
-    std::filesystem::permissions(m_path, std::filesystem::perms::owner_write, std::filesystem::perm_options::add);
-}
-
-TempCopy::~TempCopy()
-{
-    std::error_code ec;
-    std::filesystem::remove_all(m_folder, ec);
-}
 
 std::vector<unsigned char> fileBytes(const std::string& path)
 {

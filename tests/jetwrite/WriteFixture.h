@@ -7,23 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "support/TempCopy.h"
+
 namespace jetwrite {
 
-class TempCopy {
-public:
-    // Copies tests/data/<fixture> into a fresh temporary folder.
-    explicit TempCopy(const std::string& fixture);
-    ~TempCopy();
-    TempCopy(const TempCopy&) = delete;
-    TempCopy& operator=(const TempCopy&) = delete;
-
-    const std::string& path() const { return m_path; }
-    std::filesystem::path folder() const { return m_folder; }
-
-private:
-    std::filesystem::path m_folder;
-    std::string m_path;
-};
+using TempCopy = korvex::test::TempCopy;
 
 std::vector<unsigned char> fileBytes(const std::string& path);
 

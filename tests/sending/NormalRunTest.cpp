@@ -32,7 +32,7 @@ struct Event {
     {
         random.enterSeededMode(1);
         state.db_name = copy.path();
-        state.programFolder = copy.dir();
+        state.programFolder = copy.folder();
         view.onSectionChosen = [this] { cboSection_Click(view, state.schedule); };
         Initialise(view, state.db_name, state.schedule);
     }

@@ -29,7 +29,7 @@ struct Event {
         view.log.clear();
     }
     // The program's folder is the copy's folder unless a test says otherwise.
-    void send() { send(copy.dir()); }
+    void send() { send(copy.folder()); }
     void send(const std::filesystem::path& folder) { SendNumbers(view, schedule, copy.path(), folder, random); }
     std::vector<std::string> column(const std::string& table, const std::string& field) const
     {
@@ -100,13 +100,13 @@ TEST(SendNumbers, TakesThePlayerDatabaseFromTheProgramFolderWhateverTheCaseOfIts
 {
     Event e("event-text.bws");  // its Settings name the player database
     test::TempCopy players("BMPlayerDB.mdb");
-    std::filesystem::rename(players.path(), players.dir() / "bmplayerdb.MDB");
-    e.send(players.dir());
+    std::filesystem::rename(players.path(), players.folder() / "bmplayerdb.MDB");
+    e.send(players.folder());
     ASSERT_TRUE(e.view.messages.empty()) << e.view.messages.front();
 
     const std::vector<std::string> numbers = e.column("PlayerNumbers", "Number");
     std::vector<std::string> ids;
-    for (const auto& row : test::tableRows((players.dir() / "bmplayerdb.MDB").string(), "PlayerNameDatabase"))
+    for (const auto& row : test::tableRows((players.folder() / "bmplayerdb.MDB").string(), "PlayerNameDatabase"))
         ids.push_back(row.at("ID"));
     ASSERT_EQ(numbers.size(), 40u);
     for (size_t k = 0; k < numbers.size(); ++k)
@@ -118,7 +118,7 @@ TEST(SendNumbers, WithoutThePlayerDatabaseOnlyTheMessageIsShown)
     Event e("event-text.bws");
     const std::vector<std::string> before = e.column("PlayerNumbers", "Number");
     e.view.playerNumbersCount = "7";
-    e.send(e.copy.dir() / "no-such-folder");
+    e.send(e.copy.folder() / "no-such-folder");
     EXPECT_EQ(e.view.messages, std::vector<std::string>{kNoPlayerDatabaseMessage});
     EXPECT_TRUE(e.view.log.empty());
     EXPECT_EQ(e.view.playerNumbersCount, "7");

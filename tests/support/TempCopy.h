@@ -18,6 +18,8 @@ public:
         std::filesystem::create_directories(m_dir);
         m_path = m_dir / fixtureName;
         std::filesystem::copy_file(std::filesystem::path(TEST_DATA_DIR) / fixtureName, m_path);
+        // A checkout may leave the reference files read-only; the copy is for writing.
+        std::filesystem::permissions(m_path, std::filesystem::perms::owner_write, std::filesystem::perm_options::add);
     }
     ~TempCopy()
     {
@@ -28,7 +30,7 @@ public:
     TempCopy& operator=(const TempCopy&) = delete;
 
     std::string path() const { return m_path.string(); }
-    const std::filesystem::path& dir() const { return m_dir; }
+    const std::filesystem::path& folder() const { return m_dir; }
 
     // Overwrites bytes of the copy in place.
     void patch(std::uint64_t offset, const void* bytes, std::size_t length) const
