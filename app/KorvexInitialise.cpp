@@ -3,6 +3,7 @@
 #include "app/FrmKorvex.h"
 #include "eventdb/ReadDatabase.h"
 #include "eventdb/FailureReport.h"
+#include "jet/Connection.h"
 #include "jet/Error.h"
 
 namespace korvex {
@@ -41,6 +42,13 @@ bool KorvexInitialise(FrmKorvex& form, const QString& commandLine, PathRule rule
                     return endProcess(form, kNoDatabaseFile);
                 break;
             }
+        }
+        // An update another writer left half done is finished before the
+        // event is read (opening for writing does it). A file that cannot be
+        // opened is for the load to report, as it always has.
+        try {
+            jet::Connection::open(form.state().db_name).close();
+        } catch (const jet::Error&) {
         }
         Initialise(form, form.state().db_name, form.state().schedule);
     } catch (const jet::Error& error) {

@@ -11,12 +11,15 @@
 #include "app/FrmKorvex.h"
 #include "app/MessageBoxPrompter.h"
 #include "app/Settings.h"
+#include "jet/Notice.h"
+#include "jet/WriteTransaction.h"
 
 namespace korvex {
 
 int Main(int argc, char** argv)
 {
     const auto started = std::chrono::steady_clock::now();
+    jet::setNoticeHandler([](const std::string& text) { std::fprintf(stderr, "Korvex: %s\n", text.c_str()); });
     QApplication application(argc, argv);
     std::unique_ptr<Prompter> prompter;
     if (autoAnswerRequested())
@@ -42,7 +45,9 @@ int Main(int argc, char** argv)
             QCoreApplication::exit(0);
         });
     }
-    return QApplication::exec();
+    const int status = QApplication::exec();
+    jet::finishJournals();
+    return status;
 }
 
 }  // namespace korvex

@@ -1,6 +1,7 @@
 #include "eventdb/EventDatabase.h"
 
 #include "jet/Connection.h"
+#include "jet/ReadSnapshot.h"
 #include "jet/Recordset.h"
 
 namespace korvex {
@@ -68,5 +69,17 @@ EventRecordset EventDatabase::openRecordset(const std::string& table)
 }
 
 void EventDatabase::close() { m_impl->connection.close(); }
+
+EventDatabase::ReadSnapshot::ReadSnapshot(EventDatabase& db)
+    : m_snapshot(std::make_unique<jet::ReadSnapshot>(db.m_impl->connection.database()))
+{
+}
+
+EventDatabase::ReadSnapshot::ReadSnapshot(EventDatabase& db, std::chrono::milliseconds wait)
+    : m_snapshot(std::make_unique<jet::ReadSnapshot>(db.m_impl->connection.database(), wait))
+{
+}
+
+EventDatabase::ReadSnapshot::~ReadSnapshot() = default;
 
 }  // namespace korvex

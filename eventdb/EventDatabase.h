@@ -5,6 +5,7 @@
 // when it goes out of scope, so a routine that fails part-way leaves nothing
 // open. Every operation throws jet::Error with the engine's number.
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -12,6 +13,10 @@
 
 #include "jet/CalendarValue.h"
 #include "jet/Value.h"
+
+namespace jet {
+class ReadSnapshot;
+}
 
 namespace korvex {
 
@@ -59,6 +64,23 @@ public:
     // All rows of the table in stored order, on the first row; 3078 when there is no such table.
     EventRecordset openRecordset(const std::string& table);
     void close();
+
+    // One consistent read: while it lives no other program's update is half
+    // done in what this database reads (readers share the file lock, a writer
+    // waits). Take it before opening the recordsets to read; let it go before
+    // an update() on this file, which locks the file for itself, and before
+    // anything that waits. 3260 when a writer keeps the file past the wait.
+    class ReadSnapshot {
+    public:
+        explicit ReadSnapshot(EventDatabase& db);
+        ReadSnapshot(EventDatabase& db, std::chrono::milliseconds wait);
+        ~ReadSnapshot();
+        ReadSnapshot(const ReadSnapshot&) = delete;
+        ReadSnapshot& operator=(const ReadSnapshot&) = delete;
+
+    private:
+        std::unique_ptr<jet::ReadSnapshot> m_snapshot;
+    };
 
 private:
     explicit EventDatabase(std::unique_ptr<Impl> impl);

@@ -3,6 +3,7 @@
 #include "eventdb/EventTables.h"
 #include "eventdb/FailureReport.h"
 #include "jet/Database.h"
+#include "jet/ReadSnapshot.h"
 
 namespace korvex {
 
@@ -42,13 +43,19 @@ bool ReadDatabase(EventView& view, const std::string& db_name, EventSchedule& sc
 {
     return runReported(view, "ReadDatabase of Form frmKorvex", [&] {
         jet::Database db = jet::Database::open(db_name, jet::OpenMode::ReadOnly);
-        ScheduleBuilder builder;
-        loadSections(db, builder);
-        loadRoundRows(db, builder);
-        schedule = builder.take();
+        bool fromNbo = false;
+        {
+            // Sections, round rows and settings as of one moment, never part
+            // of another program's update.
+            jet::ReadSnapshot snapshot(db);
+            ScheduleBuilder builder;
+            loadSections(db, builder);
+            loadRoundRows(db, builder);
+            schedule = builder.take();
 
-        jet::Cursor settings = db.openCursor(tables::settings::kTable);
-        const bool fromNbo = settings.field(tables::settings::kNameSource).equalsNumberText("1");
+            jet::Cursor settings = db.openCursor(tables::settings::kTable);
+            fromNbo = settings.field(tables::settings::kNameSource).equalsNumberText("1");
+        }
         view.setNameSourceText(fromNbo ? kNameSourceNbo : kNameSourceTable);
     });
 }

@@ -1,11 +1,20 @@
 #include "jet/Connection.h"
 
-#include "jet/FilePageSource.h"
 #include "jet/OpenObjects.h"
+#include "jet/WriteTransaction.h"
 
 namespace jet {
 
-Connection Connection::open(const std::string& path, OpenMode mode) { return Connection(Database::open(path, mode)); }
+Connection Connection::open(const std::string& path, OpenMode mode) { return over(Database::open(path, mode)); }
+
+Connection Connection::over(Database db)
+{
+    // A writer that died mid-change left it in the journal: finished before
+    // anything else reads or writes the file.
+    if (!db.readOnly() && db.source().storage() != nullptr)
+        WriteTransaction::recoverIfNeeded(db);
+    return Connection(std::move(db));
+}
 
 Connection::Connection(Database db) : m_db(std::move(db)) { openobjects::add(this); }
 
@@ -30,8 +39,7 @@ void Connection::close()
         return;
     m_open = false;
     m_db.invalidate();
-    if (auto* file = dynamic_cast<FilePageSource*>(&m_db.source()))
-        file->close();
+    m_db.source().close();
 }
 
 Database& Connection::database()

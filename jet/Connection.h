@@ -15,7 +15,11 @@ class Connection {
 public:
     // Throws 3024 when there is no such file, and the engine's errors for
     // files it cannot read.
+    // Opened for writing, it first finishes a change that a writer killed
+    // mid-way left in the journal (one line on the notice channel says so).
     static Connection open(const std::string& path, OpenMode mode = OpenMode::Shared);
+    // Over a database opened some other way (tests stand a failing disk in).
+    static Connection over(Database db);
     ~Connection();
     Connection(Connection&& other) noexcept;
     Connection& operator=(Connection&&) = delete;

@@ -6,15 +6,16 @@
 #include "jet/Error.h"
 #include "jet/Header.h"
 #include "jet/IndexPage.h"
-#include "jet/MemoryPageSource.h"
-#include "jet/PageCache.h"
+#include "jet/MemoryStorage.h"
 #include "jet/PutBytes.h"
 #include "jet/SystemTableLayouts.h"
 #include "jet/TableDefEncode.h"
+#include "jet/WriteTransaction.h"
 
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace jet {
@@ -53,22 +54,6 @@ constexpr std::int32_t kSystemFlags = static_cast<std::int32_t>(0x80000000u);
 
 const Blob kOwnerSid{0x65, 0x89};
 const Blob kAdminSid{0x64, 0x8B};
-
-class MemoryPageWriter : public PageWriter {
-public:
-    explicit MemoryPageWriter(std::vector<std::uint8_t>& bytes) : m_bytes(bytes) {}
-    void writePage(std::uint32_t number, const Page& page) override
-    {
-        const std::size_t at = std::size_t{number} * kPageSize;
-        if (m_bytes.size() < at + kPageSize)
-            m_bytes.resize(at + kPageSize);
-        std::memcpy(m_bytes.data() + at, page.data(), kPageSize);
-    }
-    void sync() override {}
-
-private:
-    std::vector<std::uint8_t>& m_bytes;
-};
 
 Page headerPage()
 {
@@ -219,45 +204,57 @@ std::vector<std::uint8_t> emptyDatabaseImage()
 
     // The system rows go in through the ordinary row and index code, which
     // keeps them and their index entries exactly as every reader expects.
-    MemoryPageSource source(bytes);
-    PageCache cache(source);
-    const TableDef objectsDef = TableDef::read(cache, kObjectsPage, "MSysObjects");
-    const TableDef acesDef = TableDef::read(cache, kAcesPage, "MSysACEs");
-    WriteBatch batch(cache, kPageCount);
-    appendRowsInBatch(batch, objectsDef, catalogRows());
-    appendRowsInBatch(batch, acesDef, permissionRows());
-    if (batch.pageCountAfter() != kPageCount)
-        throw Error(err::kCorrupt, "the system rows of a new database did not fit their pages");
-    MemoryPageWriter writer(bytes);
-    batch.commit(writer, false);
-    return bytes;
+    Database db = Database::open(std::make_unique<MemoryStorage>(bytes));
+    auto& storage = static_cast<MemoryStorage&>(db.source());
+    {
+        WriteTransaction transaction(db, std::chrono::milliseconds(0), false);
+        const TableDef objectsDef = TableDef::read(db.pages(), kObjectsPage, "MSysObjects");
+        const TableDef acesDef = TableDef::read(db.pages(), kAcesPage, "MSysACEs");
+        appendRowsInBatch(transaction.batch(), objectsDef, catalogRows());
+        appendRowsInBatch(transaction.batch(), acesDef, permissionRows());
+        if (transaction.batch().pageCountAfter() != kPageCount)
+            throw Error(err::kCorrupt, "the system rows of a new database did not fit their pages");
+        transaction.commit();
+    }
+    return storage.bytes();
 }
 
 void createDatabase(const std::string& path)
 {
     const std::vector<std::uint8_t> bytes = emptyDatabaseImage();
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0) {
-        if (errno == EEXIST)
-            throw Error(err::kDatabaseExists, "database already exists: " + path);
-        throw Error(err::kIo, "cannot create " + path + ": " + std::strerror(errno));
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) == 0)
+        throw Error(err::kDatabaseExists, "database already exists: " + path);
+
+    // Written whole under a temporary name and flushed, then given its name
+    // in one step that fails if the name was taken meanwhile: nobody ever
+    // sees a part of the file, and a kill leaves at most the temporary file.
+    const std::string temporary = path + ".korvex-new";
+    ::unlink(temporary.c_str());
+    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0)
+        throw Error(errno == ENOSPC ? err::kDiskFull : err::kIo, "cannot create " + path + ": " + std::strerror(errno));
+    int error = 0;
+    try {
+        PosixFile file(fd, temporary, true);
+        file.write(0, bytes.data(), bytes.size());
+        file.sync();
+    } catch (const Error& e) {
+        ::unlink(temporary.c_str());
+        throw Error(e.number(), "cannot create " + path + ": " + e.description());
     }
-    std::size_t done = 0;
-    bool ok = true;
-    while (ok && done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        ok = n > 0;
-        if (ok)
-            done += static_cast<std::size_t>(n);
-    }
-    const int writeErrno = errno;
-    ok = ok && ::fsync(fd) == 0;
-    ::close(fd);
-    if (!ok) {
-        ::unlink(path.c_str());
-        throw Error(err::kIo, "cannot write " + path + ": " + std::strerror(writeErrno));
+    if (::link(temporary.c_str(), path.c_str()) != 0)
+        error = errno;
+    ::unlink(temporary.c_str());
+    if (error == EEXIST)
+        throw Error(err::kDatabaseExists, "database already exists: " + path);
+    if (error != 0)
+        throw Error(err::kIo, "cannot create " + path + ": " + std::strerror(error));
+    const std::string folder = path.find('/') == std::string::npos ? "." : path.substr(0, path.find_last_of('/') + 1);
+    const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        ::fsync(dir);
+        ::close(dir);
     }
 }
 

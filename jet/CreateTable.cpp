@@ -5,7 +5,7 @@
 #include "jet/DataPageEdit.h"
 #include "jet/Error.h"
 #include "jet/FileLock.h"
-#include "jet/FilePageSource.h"
+#include "jet/WriteTransaction.h"
 #include "jet/IndexKey.h"
 #include "jet/IndexPage.h"
 #include "jet/TableDefEncode.h"
@@ -289,7 +289,7 @@ TableLayout planTable(const TableSpec& design, std::uint32_t mapPage, const std:
     return t;
 }
 
-void createTable(Database& db, const TableSpec& design, PageWriter* writer)
+void createTable(Database& db, const TableSpec& design)
 {
     // Checked before anything is locked or read, with placeholder pages.
     planTable(design, 0, std::vector<std::uint32_t>(design.indexes.size(), 0));
@@ -300,12 +300,11 @@ void createTable(Database& db, const TableSpec& design, PageWriter* writer)
                                    "catalog's index cannot sort");
     }
 
-    auto* file = dynamic_cast<FilePageSource*>(&db.source());
-    if (file == nullptr || file->readOnly())
+    if (db.source().storage() == nullptr || db.readOnly())
         throw Error(err::kReadOnly, "cannot create table " + design.name + ": the database is opened read-only");
-    FileLock lock(file->fd());
-    db.invalidate();
-    try {
+    WriteTransaction transaction(db, FileLock::kDefaultWait);
+    WriteBatch& batch = transaction.batch();
+    {
         const Security security = readSecurity(db);
         for (const CatalogEntry& e : db.catalog().entries())
             if (e.parentId == security.tablesId && folded(e.name) == folded(design.name))
@@ -313,7 +312,7 @@ void createTable(Database& db, const TableSpec& design, PageWriter* writer)
 
         // Pages in the order Access gives them: definition, map rows, index
         // roots; continuation pages of a long definition come last.
-        const std::uint32_t first = db.source().pageCount();
+        const std::uint32_t first = batch.filePages();
         const std::uint32_t tdefPage = first;
         const std::uint32_t mapPage = first + 1;
         std::vector<std::uint32_t> roots;
@@ -326,7 +325,6 @@ void createTable(Database& db, const TableSpec& design, PageWriter* writer)
             tdefPages.push_back(mapPage + 1 + static_cast<std::uint32_t>(roots.size() + i - 1));
         const std::vector<Page> tdefImages = tableDefinitionPages(definition, tdefPages);
 
-        WriteBatch batch(db.pages(), first);
         allocateAt(batch, tdefPage, tdefImages[0]);
         Page maps{};
         initDataPage(maps, 0);
@@ -364,13 +362,8 @@ void createTable(Database& db, const TableSpec& design, PageWriter* writer)
                                 {"FInheritable", Value::boolean(false)}});
             appendRowsInBatch(batch, *db.tableDef("MSysACEs"), aces);
         }
-        FilePageWriter fileWriter(file->fd(), file->path());
-        batch.commit(writer != nullptr ? *writer : fileWriter);
-    } catch (...) {
-        db.invalidate();
-        throw;
+        transaction.commit();
     }
-    db.invalidate();
 }
 
 }  // namespace jet

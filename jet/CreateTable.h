@@ -12,7 +12,7 @@
 //   jet::createTable(db, t);
 
 #include "jet/Database.h"
-#include "jet/PageWriter.h"
+#include "jet/Database.h"
 #include "jet/TableLayout.h"
 
 #include <optional>
@@ -61,10 +61,9 @@ struct TableSpec {
 TableLayout planTable(const TableSpec& design, std::uint32_t mapPage, const std::vector<std::uint32_t>& rootPages);
 
 // Adds the table; 3010 when a table of that name (in any case) exists, 3027
-// when the database is read-only. `db` sees the new table afterwards. Pages
-// go through `writer` when given (tests stand in one that fails on purpose),
-// else straight to the file.
-void createTable(Database& db, const TableSpec& design, PageWriter* writer = nullptr);
+// when the database is read-only. `db` sees the new table afterwards. All or
+// nothing, like every change (WriteTransaction.h).
+void createTable(Database& db, const TableSpec& design);
 
 // Whether `name` may name a table, column or index: 1-64 characters, no
 // control characters, none of . ! ` [ ], no leading space.

@@ -69,6 +69,7 @@ struct Database::State {
     PageCache pages;
     Remembered<Catalog> catalog;
     std::map<std::uint32_t, Remembered<std::shared_ptr<const TableDef>>> definitions;  // by TDEF page
+    std::string broken;
 
     explicit State(std::unique_ptr<PageSource> s) : source(std::move(s)), header(readHeader(*source)), pages(*source) {}
 };
@@ -119,6 +120,9 @@ Cursor Database::openCursor(const std::string& name)
     std::shared_ptr<const TableDef> def = tableDef(name);
     return Cursor(m_state, m_state->pages, std::move(def));
 }
+
+const std::string& Database::brokenReason() const { return m_state->broken; }
+void Database::markBroken(std::string reason) { m_state->broken = std::move(reason); }
 
 void Database::invalidate()
 {

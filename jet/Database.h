@@ -46,6 +46,11 @@ public:
     // next access sees what another program wrote since.
     void invalidate();
 
+    // After a failed change that could not be undone, the handle refuses
+    // further writes until the file is opened again; empty while it is sound.
+    const std::string& brokenReason() const;
+    void markBroken(std::string reason);
+
 private:
     struct State;
     explicit Database(std::shared_ptr<State> state) : m_state(std::move(state)) {}

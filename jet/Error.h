@@ -33,6 +33,7 @@ inline constexpr int kNoSuchField = 3265;     // no field of that name
 inline constexpr int kUnrecognisedFormat = 3343;  // a format this engine does not read
 inline constexpr int kPassword = 3031;        // password-protected or encrypted
 inline constexpr int kIo = 3043;              // disk or network error
+inline constexpr int kDiskFull = 3026;        // no space left on the disk
 inline constexpr int kInvalidUseOfNull = 94;  // a Null where a number is needed
 // One number per kind of file the engine refuses, so the operator can tell them apart.
 inline constexpr int kEmptyFile = 3901;       // the file has no bytes at all
@@ -41,6 +42,9 @@ inline constexpr int kJet3Format = 3903;      // Access 97 (Jet 3)
 inline constexpr int kAceFormat = 3904;       // Access 2007 and later (.accdb)
 inline constexpr int kEncrypted = 3905;       // pages are RC4-encrypted
 inline constexpr int kCorrupt = 3906;         // a page, pointer or length inside the file is wrong
+// 3907 and 3908 belong to the index code (IndexErrors.h).
+inline constexpr int kBrokenHandle = 3909;    // a failed commit could not be undone; reopen the database
+inline constexpr int kUnrecoveredJournal = 3910;  // an interrupted update waits in the journal beside the file
 }  // namespace err
 
 class Error : public std::exception {

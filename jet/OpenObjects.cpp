@@ -1,4 +1,5 @@
 #include "jet/OpenObjects.h"
+#include "jet/WriteTransaction.h"
 
 #include "jet/Connection.h"
 #include "jet/Recordset.h"
@@ -51,6 +52,9 @@ void closeEverything()
         } catch (...) {
         }
     }
+    // The files written are flushed and their journals removed, so that a
+    // program that ends leaves nothing beside them.
+    finishJournals();
 }
 
 int openRecordsetCount()

@@ -9,6 +9,8 @@
 
 namespace jet {
 
+class Storage;
+
 inline constexpr std::size_t kPageSize = 4096;
 using Page = std::array<std::uint8_t, kPageSize>;
 
@@ -21,6 +23,11 @@ public:
     // Reads exactly `length` bytes at `offset`; throws jet::Error when they are not all there.
     virtual void read(std::uint64_t offset, std::uint8_t* out, std::size_t length) const = 0;
     virtual bool readOnly() const = 0;
+    // The file, journal and lock behind the pages; nullptr for bytes that
+    // never were a file and cannot be written.
+    virtual Storage* storage() { return nullptr; }
+    // Lets go of the file; reads afterwards fail with 3043.
+    virtual void close() {}
 
     std::uint32_t pageCount() const
     {

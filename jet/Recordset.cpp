@@ -4,7 +4,6 @@
 #include "jet/ColumnProperties.h"
 #include "jet/FieldEncode.h"
 #include "jet/FileLock.h"
-#include "jet/FilePageSource.h"
 #include "jet/IndexMaintenance.h"
 #include "jet/LongValueWrite.h"
 #include "jet/OpenObjects.h"
@@ -14,6 +13,7 @@
 #include "jet/TextEncode.h"
 #include "jet/TextCodec.h"
 #include "jet/WriteBatch.h"
+#include "jet/WriteTransaction.h"
 
 #include <algorithm>
 #include <random>
@@ -113,7 +113,7 @@ Recordset::Recordset(Recordset&& other) noexcept
     : m_db(other.m_db), m_table(std::move(other.m_table)), m_def(std::move(other.m_def)),
       m_cursor(std::move(other.m_cursor)), m_open(other.m_open), m_mode(other.m_mode), m_editSlot(other.m_editSlot),
       m_pending(std::move(other.m_pending)), m_storedRow(std::move(other.m_storedRow)), m_editBase(std::move(other.m_editBase)), m_lockWait(other.m_lockWait),
-      m_writer(std::move(other.m_writer)), m_lastWrites(other.m_lastWrites), m_sync(other.m_sync)
+      m_lastWrites(other.m_lastWrites), m_sync(other.m_sync)
 {
     other.m_open = false;
     other.m_cursor.reset();
@@ -168,18 +168,16 @@ Value Recordset::field(const std::string& name) const
     return m_cursor->field(column);
 }
 
-int Recordset::writableFd()
+void Recordset::requireWritable()
 {
-    auto* file = dynamic_cast<FilePageSource*>(&m_db.source());
-    if (file == nullptr || file->readOnly())
+    if (m_db.source().storage() == nullptr || m_db.readOnly())
         throw Error(err::kReadOnly, "cannot update: the database is opened read-only");
-    return file->fd();
 }
 
 void Recordset::edit()
 {
     requireOpen();
-    writableFd();
+    requireWritable();
     m_editSlot = m_cursor->rowId();  // 3021 without a current row
     if (m_storedRow) {
         m_editBase = *m_storedRow;
@@ -194,7 +192,7 @@ void Recordset::edit()
 void Recordset::addNew()
 {
     requireOpen();
-    writableFd();
+    requireWritable();
     m_mode = Mode::AddNew;
     m_pending.clear();
 }
@@ -222,26 +220,14 @@ void Recordset::update()
     requireOpen();
     if (m_mode == Mode::None)
         throw Error(err::kUpdateWithoutEdit, "update without addNew or edit");
-    const int fd = writableFd();
-    if (!m_writer)
-        m_writer = std::make_shared<FilePageWriter>(fd, "the database file");
-
-    FileLock lock(fd, m_lockWait);
-    // Nothing read before the lock is trusted: another process may have written since.
-    m_db.invalidate();
+    requireWritable();
+    WriteTransaction transaction(m_db, m_lockWait, m_sync);
     std::shared_ptr<const TableDef> def = m_db.tableDef(m_table);
-    WriteBatch batch(m_db.pages(), m_db.source().pageCount());
-    try {
-        if (m_mode == Mode::AddNew)
-            commitAdd(*def, batch);
-        else
-            commitEdit(*def, batch);
-        m_lastWrites = batch.commit(*m_writer, m_sync);
-    } catch (...) {
-        m_db.invalidate();
-        throw;
-    }
-    m_db.invalidate();
+    if (m_mode == Mode::AddNew)
+        commitAdd(*def, transaction.batch());
+    else
+        commitEdit(*def, transaction.batch());
+    m_lastWrites = transaction.commit();
     m_def = def;
     m_mode = Mode::None;
     m_pending.clear();

@@ -17,12 +17,11 @@
 // a primary-key / required index forbids Null; an AutoNumber its next value. update() takes the
 // file lock, reads every page it needs again under it (another process may
 // have changed any of them), computes every changed page in memory, checks,
-// and only then writes (WriteBatch.h gives the order), syncs and unlocks.
+// and only then writes, all or nothing (WriteTransaction.h), and unlocks.
 
 #include "jet/CalendarValue.h"
 #include "jet/Cursor.h"
 #include "jet/Database.h"
-#include "jet/PageWriter.h"
 
 #include <chrono>
 #include <map>
@@ -67,11 +66,10 @@ public:
 
     // How long update() waits for another process's lock before failing with 3260.
     void setLockWait(std::chrono::milliseconds wait) { m_lockWait = wait; }
-    // Where update() writes; tests stand in a writer that fails on purpose.
-    void setPageWriter(std::shared_ptr<PageWriter> writer) { m_writer = std::move(writer); }
-    // Whether update() waits for the disk (fdatasync) before it returns. On by
-    // default; bulk tools may turn it off and accept that a power cut loses
-    // the last rows (a killed process loses nothing: the writes are in the OS).
+    // Whether update() waits for the disk (the journal's flush) before it
+    // returns. On by default; bulk tools may turn it off and accept that a
+    // power cut loses the last rows, or damages the file (a killed process
+    // loses nothing: the writes are in the OS).
     void setSyncEachUpdate(bool sync) { m_sync = sync; }
     // Pages the last update() wrote.
     std::size_t lastPageWrites() const { return m_lastWrites; }
@@ -79,7 +77,7 @@ public:
 private:
     enum class Mode { None, Edit, AddNew };
     void requireOpen() const;
-    int writableFd();
+    void requireWritable();
     void commitAdd(const TableDef& def, class WriteBatch& batch);
     void commitEdit(const TableDef& def, WriteBatch& batch);
 
@@ -94,7 +92,6 @@ private:
     std::optional<std::vector<std::uint8_t>> m_storedRow;  // the current row as update() left it
     std::vector<std::uint8_t> m_editBase;  // the row as it was read when edit() began
     std::chrono::milliseconds m_lockWait;
-    std::shared_ptr<PageWriter> m_writer;
     std::size_t m_lastWrites = 0;
     bool m_sync = true;
 };

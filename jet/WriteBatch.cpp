@@ -12,7 +12,8 @@ const Page& WriteBatch::read(std::uint32_t number)
         throwCorrupt("page " + std::to_string(number) + " is past the end of the file");
     // Kept in the batch so that the reference stays valid whatever the cache drops.
     Changed& c = m_changed[number];
-    c.page = *m_pages.page(number);
+    c.before = m_pages.page(number);
+    c.page = *c.before;
     c.role = WriteRole::Index;
     c.sequence = SIZE_MAX;  // read only: not written unless modified
     return c.page;
@@ -41,7 +42,7 @@ std::uint32_t WriteBatch::appendPage()
     return number;
 }
 
-std::size_t WriteBatch::commit(PageWriter& writer, bool sync)
+std::vector<WriteBatch::PageWrite> WriteBatch::writes() const
 {
     std::vector<std::pair<std::uint32_t, const Changed*>> order;
     for (const auto& [number, c] : m_changed)
@@ -56,11 +57,11 @@ std::size_t WriteBatch::commit(PageWriter& writer, bool sync)
             return a.first < b.first;
         return a.second->sequence < b.second->sequence;
     });
+    std::vector<PageWrite> out;
+    out.reserve(order.size());
     for (const auto& [number, c] : order)
-        writer.writePage(number, c->page);
-    if (sync && !order.empty())
-        writer.sync();
-    return order.size();
+        out.push_back(PageWrite{number, &c->page, c->before});
+    return out;
 }
 
 }  // namespace jet

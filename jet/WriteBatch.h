@@ -28,11 +28,11 @@
 //   9. A relocated image that the edit abandoned, flagged deleted (0xC000).
 //  10. Index pages (new ones went with step 2), in page order; a kill among
 //      them can leave an index that misses or misplaces the row's entry.
-// Each page is written once, whole, in one write. The batch ends with an
-// fdatasync, so an Update is durable when it returns.
+// Each page is written once, whole, in one write. The order matters to
+// programs that read the file without our lock while it is written; a kill
+// or a failed write is the journal's business (WriteTransaction.h).
 
 #include "jet/PageCache.h"
-#include "jet/PageWriter.h"
 
 #include <cstdint>
 #include <map>
@@ -71,15 +71,21 @@ public:
 
     bool empty() const { return m_changed.empty(); }
     std::size_t changedPages() const { return m_changed.size(); }
-    // Writes every changed page in role order, then syncs (unless told not
-    // to). Returns the number of page writes.
-    std::size_t commit(PageWriter& writer, bool sync = true);
+
+    struct PageWrite {
+        std::uint32_t number;
+        const Page* image;   // as the batch leaves it
+        PagePtr before;      // as it was read; null for a new page
+    };
+    // Every changed page, in the order to write them.
+    std::vector<PageWrite> writes() const;
 
 private:
     struct Changed {
         Page page;
         WriteRole role;
         std::size_t sequence;
+        PagePtr before;
     };
     PageCache& m_pages;
     std::uint32_t m_filePages;

@@ -82,25 +82,36 @@ TEST(UpdateRound, AnEmptyTablesTableFailsOnEveryCall)
     EXPECT_EQ(view.messages[1].rfind("Error 3021 (", 0), 0u) << view.messages[1];
 }
 
-TEST(UpdateRound, WhenTheClearIsLockedOutTheRequestStaysForTheNextCall)
+TEST(UpdateRound, WhenTheFileStaysLockedTheRequestStaysForTheNextCall)
 {
-    test::TempCopy copy("event-numeric.bws");
-    setRequest(copy.path(), 0, 3);
-    test::RecordingView view;
-    const int fd = ::open(copy.path().c_str(), O_RDWR);
-    ASSERT_GE(fd, 0);
-    {
-        jet::FileLock otherWriter(fd);  // as another program's Update holds it
-        EXPECT_EQ(UpdateRound(view, copy.path()), 3);
-    }
-    ::close(fd);
-    ASSERT_EQ(view.messages.size(), 1u);
-    EXPECT_EQ(view.messages[0].rfind("Error 3260 (", 0), 0u) << view.messages[0];
-    EXPECT_EQ(request(copy.path(), 0), "3");
+    const struct {
+        const char* holder;
+        jet::LockKind kind;
+        int returned;  // a reader locks out only the clear, a writer the read too
+    } cases[] = {
+        {"another program's read", jet::LockKind::Shared, 3},
+        {"another program's update", jet::LockKind::Exclusive, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.holder);
+        test::TempCopy copy("event-numeric.bws");
+        setRequest(copy.path(), 0, 3);
+        test::RecordingView view;
+        const int fd = ::open(copy.path().c_str(), O_RDWR);
+        ASSERT_GE(fd, 0);
+        {
+            jet::FileLock other(fd, jet::FileLock::kDefaultWait, c.kind);
+            EXPECT_EQ(UpdateRound(view, copy.path()), c.returned);
+        }
+        ::close(fd);
+        ASSERT_EQ(view.messages.size(), 1u);
+        EXPECT_EQ(view.messages[0].rfind("Error 3260 (", 0), 0u) << view.messages[0];
+        EXPECT_EQ(request(copy.path(), 0), "3");
 
-    EXPECT_EQ(UpdateRound(view, copy.path()), 3);
-    EXPECT_EQ(request(copy.path(), 0), "0");
-    EXPECT_EQ(view.messages.size(), 1u);
+        EXPECT_EQ(UpdateRound(view, copy.path()), 3);
+        EXPECT_EQ(request(copy.path(), 0), "0");
+        EXPECT_EQ(view.messages.size(), 1u);
+    }
 }
 
 }  // namespace

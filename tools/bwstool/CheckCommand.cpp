@@ -1,6 +1,8 @@
 #include "Commands.h"
 
 #include "jet/Check.h"
+#include "jet/ReadSnapshot.h"
+#include "jet/WriteTransaction.h"
 
 namespace bwstool {
 
@@ -9,7 +11,17 @@ int checkCommand(const Args& args, std::ostream& out)
     if (args.size() != 1)
         return kExitUsage;
     jet::Database db = jet::Database::open(args[0], jet::OpenMode::ReadOnly);
-    const std::vector<std::string> problems = jet::checkDatabase(db);
+    std::vector<std::string> problems;
+    {
+        // A writer's pages seen in part would read as damage.
+        jet::ReadSnapshot snapshot(db);
+        // A change a writer left in the journal is not damage, but the file
+        // is not whole without it.
+        if (const auto pending = jet::WriteTransaction::unrecoveredChange(db))
+            problems.push_back(*pending);
+        const std::vector<std::string> found = jet::checkDatabase(db);
+        problems.insert(problems.end(), found.begin(), found.end());
+    }
     for (const std::string& p : problems)
         out << p << '\n';
     if (problems.empty())

@@ -21,6 +21,7 @@
 #include "StopSignal.h"
 #include "jet/Connection.h"
 #include "jet/Database.h"
+#include "jet/ReadSnapshot.h"
 #include "jet/Recordset.h"
 
 namespace bwstool {
@@ -60,12 +61,19 @@ struct Seen {
 void look(const std::string& file, Seen& seen, std::ostream& out)
 {
     jet::Database db = jet::Database::open(file, jet::OpenMode::ReadOnly);
-    const std::vector<std::string> scores = rowsAsText(db, "ReceivedData");
+    std::vector<std::string> scores;
+    std::vector<std::string> seats;
+    {
+        // Both tables as of one moment, read under the lock and printed after
+        // it, so a slow reader of the output never keeps a writer waiting.
+        jet::ReadSnapshot snapshot(db);
+        scores = rowsAsText(db, "ReceivedData");
+        seats = rowsAsText(db, "PlayerNumbers");
+    }
     for (size_t i = seen.scores; i < scores.size(); ++i)
         out << "ReceivedData\t" << scores[i] << '\n';
     seen.scores = std::max(seen.scores, scores.size());
 
-    const std::vector<std::string> seats = rowsAsText(db, "PlayerNumbers");
     for (size_t i = 0; i < seats.size(); ++i) {
         if (i >= seen.seats.size() || seats[i] != seen.seats[i])
             out << "PlayerNumbers\t" << seats[i] << '\n';
@@ -120,8 +128,8 @@ int peerCommand(const Args& args, std::ostream& out)
         try {
             look(file, seen, out);
         } catch (const jet::Error& e) {
-            // A look that met a write half done sees it whole the next time;
-            // only a file that stays unreadable is worth a word.
+            // A writer that kept the file past the wait (3260), or a file
+            // that cannot be read: the next look tries again.
             std::cerr << "bwstool peer: error " << e.number() << " (" << e.description() << "), trying again\n";
         }
     }

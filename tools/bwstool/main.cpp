@@ -3,6 +3,8 @@
 #include "Commands.h"
 
 #include "jet/Error.h"
+#include "jet/Notice.h"
+#include "jet/WriteTransaction.h"
 
 #include <iostream>
 
@@ -70,14 +72,16 @@ int main(int argc, char** argv)
         return kExitUsage;
     }
     std::ios::sync_with_stdio(false);
+    jet::setNoticeHandler([](const std::string& text) { std::cerr << "bwstool: " << text << "\n"; });
+    int rc = kExitProblem;
     try {
-        const int rc = run(argv[1], Args(argv + 2, argv + argc));
+        rc = run(argv[1], Args(argv + 2, argv + argc));
         if (rc == kExitUsage)
             std::cerr << kUsage;
-        return rc;
     } catch (const jet::Error& e) {
         std::cout.flush();
         std::cerr << "bwstool: error " << e.number() << " (" << e.description() << ")\n";
-        return kExitProblem;
     }
+    jet::finishJournals();
+    return rc;
 }
