@@ -84,6 +84,11 @@ WriteTransaction::WriteTransaction(Database& db, std::chrono::milliseconds wait,
     if (!db.brokenReason().empty())
         throw Error(err::kBrokenHandle, "cannot update: " + db.brokenReason() + "; open the database again");
     m_lock = m_storage.lock(LockKind::Exclusive, wait);
+    if (!m_storage.path().empty()) {
+        // Whatever this process leaves in the journal, it removes at its end.
+        std::lock_guard<std::mutex> hold(g_journaledMutex);
+        g_journaled.insert(m_storage.path());
+    }
     // Nothing read before the lock is trusted: another program may have written since.
     m_db.invalidate();
     recover();
@@ -114,7 +119,8 @@ void WriteTransaction::recover()
     // them: those just put back, and those applied but not yet flushed.
     if (!contents.records.empty())
         m_storage.file().sync();
-    m_journal->truncate(0);
+    m_journal.reset();
+    m_storage.removeJournal();
     m_tail = JournalTail{};
     m_db.invalidate();
     if (done.pages > 0)
@@ -201,10 +207,6 @@ std::size_t WriteTransaction::commit()
             // The journal still holds every change; the next checkpoint tries again.
         }
     }
-    if (!m_storage.path().empty()) {
-        std::lock_guard<std::mutex> hold(g_journaledMutex);
-        g_journaled.insert(m_storage.path());
-    }
     return writes.size();
 }
 
@@ -266,6 +268,20 @@ std::optional<std::string> WriteTransaction::unrecoveredChange(Database& db)
     return "the journal " + storage->journalName() + " holds an interrupted update that is not yet in the file (" +
            std::to_string(pending.pages) + (pending.pages == 1 ? " page" : " pages") +
            "); open the file for writing with korvex or bwstool to finish it";
+}
+
+std::vector<std::uint8_t> WriteTransaction::imageAfterRecovery(Database& db)
+{
+    PageSource& source = db.source();
+    MemoryFile image;
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(source.size()));
+    source.read(0, bytes.data(), bytes.size());
+    image.write(0, bytes.data(), bytes.size());
+    Storage* storage = source.storage();
+    if (storage != nullptr)
+        if (const std::unique_ptr<DiskFile> journal = storage->openJournal(false))
+            replay(image, readJournal(*journal), storage->bootId(), false);
+    return image.bytes();
 }
 
 void finishJournals()

@@ -54,6 +54,9 @@ public:
     // Under a reader's shared lock: what is wrong when the journal holds a
     // change the database lacks (a writer died), or nothing.
     static std::optional<std::string> unrecoveredChange(Database& db);
+    // Under a reader's shared lock: the file's bytes as recovery will leave
+    // them, so that a check can look past an interrupted change.
+    static std::vector<std::uint8_t> imageAfterRecovery(Database& db);
 
     // Records before a checkpoint empties the journal.
     static constexpr std::uint64_t kCheckpointRecords = 64;

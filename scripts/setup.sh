@@ -8,6 +8,7 @@ packages=(
   qt6-base-dev qt6-qpa-plugins libgl1-mesa-dev
   libgtest-dev libgmock-dev
   mdbtools
+  strace
   fonts-liberation
   xvfb xauth
 )

@@ -1,6 +1,7 @@
 #include "Commands.h"
 
 #include "jet/Check.h"
+#include "jet/MemoryPageSource.h"
 #include "jet/ReadSnapshot.h"
 #include "jet/WriteTransaction.h"
 
@@ -16,10 +17,17 @@ int checkCommand(const Args& args, std::ostream& out)
         // A writer's pages seen in part would read as damage.
         jet::ReadSnapshot snapshot(db);
         // A change a writer left in the journal is not damage, but the file
-        // is not whole without it.
-        if (const auto pending = jet::WriteTransaction::unrecoveredChange(db))
+        // is not whole without it: what is checked then is the file as
+        // recovery will leave it, so that only real damage is named.
+        std::vector<std::string> found;
+        if (const auto pending = jet::WriteTransaction::unrecoveredChange(db)) {
             problems.push_back(*pending);
-        const std::vector<std::string> found = jet::checkDatabase(db);
+            jet::Database recovered =
+                jet::Database::open(std::make_unique<jet::MemoryPageSource>(jet::WriteTransaction::imageAfterRecovery(db)));
+            found = jet::checkDatabase(recovered);
+        } else {
+            found = jet::checkDatabase(db);
+        }
         problems.insert(problems.end(), found.begin(), found.end());
     }
     for (const std::string& p : problems)
