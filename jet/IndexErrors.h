@@ -1,7 +1,7 @@
 #pragma once
 // Failure numbers of the index code that jet/Error.h does not already name.
 // A unique-index violation uses err::kDuplicateKey; a damaged index page uses
-// err::kNotDatabase, like every other damaged page.
+// err::kCorrupt, like every other damaged page.
 
 namespace jet::err {
 inline constexpr int kIndexNull = 3058;          // a required or primary-key column is null

@@ -62,6 +62,16 @@ void addColumn(IndexKey& key, const Column& c, const FieldBytes& f, KeyDirection
     }
 }
 
+// The root an index's definition gives, checked before the tree is read so
+// that a bad one is reported against the definition that holds it.
+std::uint32_t rootOf(WriteBatch& batch, const TableDef& def, const RealIndex& index)
+{
+    if (index.rootPage == 0 || index.rootPage >= batch.pageCountAfter())
+        throwCorrupt("page " + std::to_string(def.firstPage()) + ": the definition of table " + def.name() +
+                     " gives an index root page " + std::to_string(index.rootPage) + ", outside the file");
+    return index.rootPage;
+}
+
 }  // namespace
 
 IndexKey indexKeyOf(const TableDef& def, const RealIndex& index, const std::vector<FieldBytes>& fields)
@@ -96,7 +106,7 @@ void addIndexEntries(WriteBatch& batch, const TableDef& def, RowId row, const st
     for (std::size_t i = 0; i < def.realIndexes().size(); ++i) {
         const RealIndex& r = def.realIndexes()[i];
         BatchIndexStore store(batch, r.usageMap);
-        IndexTree(store, r.rootPage).insert(indexKeyOf(def, r, fields), row.page, row.row, indexRulesOf(def, i));
+        IndexTree(store, rootOf(batch, def, r)).insert(indexKeyOf(def, r, fields), row.page, row.row, indexRulesOf(def, i));
     }
 }
 
@@ -120,7 +130,7 @@ void updateIndexEntries(WriteBatch& batch, const TableDef& def, RowId row, const
         if (oldKey.bytes() == newKey.bytes())
             continue;
         BatchIndexStore store(batch, r.usageMap);
-        IndexTree(store, r.rootPage).replace(oldKey, row.page, row.row, newKey, row.page, row.row, indexRulesOf(def, i));
+        IndexTree(store, rootOf(batch, def, r)).replace(oldKey, row.page, row.row, newKey, row.page, row.row, indexRulesOf(def, i));
     }
 }
 

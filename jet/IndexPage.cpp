@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstring>
 #include <string>
 
 namespace jet {
@@ -40,7 +41,7 @@ void writeU32(IndexPageImage& p, std::size_t at, uint32_t v)
 
 [[noreturn]] void damaged(uint32_t page, const std::string& what)
 {
-    throw Error(err::kNotDatabase, "index page " + std::to_string(page) + " is damaged: " + what);
+    throw Error(err::kCorrupt, "index page " + std::to_string(page) + " is damaged: " + what);
 }
 
 }  // namespace
@@ -68,9 +69,16 @@ IndexPage IndexPage::decode(std::span<const uint8_t> image, uint32_t pageNumber)
     // first; the entry is read in place as the first's prefix followed by
     // its stored bytes, without assembling it in a buffer of its own.
     std::span<const uint8_t> first;
+    // Counted a word at a time: a page is decoded on every change of its index.
     std::size_t marked = 0;
-    for (std::size_t i = 0; i < kMaskBytes; ++i)
-        marked += static_cast<std::size_t>(std::popcount(image[kMaskOffset + i]));
+    std::size_t at = kMaskOffset;
+    for (; at + 8 <= kMaskOffset + kMaskBytes; at += 8) {
+        uint64_t word;
+        std::memcpy(&word, image.data() + at, sizeof word);
+        marked += static_cast<std::size_t>(std::popcount(word));
+    }
+    for (; at < kMaskOffset + kMaskBytes; ++at)
+        marked += static_cast<std::size_t>(std::popcount(image[at]));
     page.entries.reserve(marked);
     std::size_t start = 0;
     const auto readEntry = [&](std::size_t end) {
@@ -113,6 +121,13 @@ IndexPage IndexPage::decode(std::span<const uint8_t> image, uint32_t pageNumber)
         damaged(pageNumber, "free space " + std::to_string(freeSpace) + " does not match entries of " +
                                 std::to_string(start) + " bytes");
     return page;
+}
+
+void IndexPage::checkKeyOrder(uint32_t pageNumber) const
+{
+    for (std::size_t i = 1; i < entries.size(); ++i)
+        if (compareEntries(entries[i - 1], entries[i]) >= 0)
+            damaged(pageNumber, "entry " + std::to_string(i + 1) + " does not sort after entry " + std::to_string(i));
 }
 
 std::size_t IndexPage::plainSize() const

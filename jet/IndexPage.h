@@ -31,9 +31,14 @@ struct IndexPage {
     uint8_t unknown26 = 0;       // kept as read
     std::vector<IndexEntry> entries;
 
-    // Throws jet::Error (err::kNotDatabase) naming pageNumber when the page is
+    // Throws jet::Error (err::kCorrupt) naming pageNumber when the page is
     // not an index page or its mask, prefix or free space are inconsistent.
     static IndexPage decode(std::span<const uint8_t> image, uint32_t pageNumber);
+
+    // Throws jet::Error (err::kCorrupt) naming pageNumber unless every entry
+    // sorts after the one before it (equal entries included): a search and an
+    // insert position are only meaningful on a page in order.
+    void checkKeyOrder(uint32_t pageNumber) const;
 
     // Bytes the entries take without, and with the best, prefix compression.
     std::size_t plainSize() const;

@@ -51,7 +51,8 @@ std::size_t checkedPosition(IndexTreeEdit& edit, const std::vector<IndexTreeEdit
     const IndexPage& leaf = edit.page(path.back().page);
     const std::size_t pos = lowerBound(leaf, e);
     if (pos < leaf.entries.size() && sameEntry(leaf.entries[pos], e))
-        throw Error(err::kNotDatabase, "the index already holds an entry for " + rowName(e.dataPage, e.dataRow));
+        throw Error(err::kCorrupt, "index page " + std::to_string(path.back().page) +
+                                       " is damaged: it already holds an entry for " + rowName(e.dataPage, e.dataRow));
     if (!rules.unique || key.allNull())
         return pos;
 
@@ -94,6 +95,7 @@ bool stageInsert(IndexTreeEdit& edit, const IndexKey& key, uint32_t dataPage, ui
     if (rules.ignoreNulls && key.allNull())
         return false;
     const auto path = edit.findPath(e);
+    edit.prepareChange(path.back().page);
     const std::size_t pos = checkedPosition(edit, path, e, key, rules);
     edit.insertAt(path, pos, std::move(e));
     return true;
@@ -106,10 +108,12 @@ bool stageRemove(IndexTreeEdit& edit, const IndexKey& key, uint32_t dataPage, ui
     if (rules.ignoreNulls && key.allNull())
         return false;
     const auto path = edit.findPath(e);
+    edit.prepareChange(path.back().page);
     const IndexPage& leaf = edit.page(path.back().page);
     const std::size_t pos = lowerBound(leaf, e);
     if (pos == leaf.entries.size() || !sameEntry(leaf.entries[pos], e))
-        throw Error(err::kNotDatabase, "the index has no entry for " + rowName(dataPage, dataRow));
+        throw Error(err::kCorrupt, "index page " + std::to_string(path.back().page) +
+                                       " is damaged: it has no entry for " + rowName(dataPage, dataRow));
     edit.eraseAt(path, pos);
     return true;
 }
@@ -176,7 +180,7 @@ std::vector<IndexEntry> IndexTree::lookup(const IndexKey& key) const
     while (page != 0 && seen.insert(page).second) {
         const IndexPage& leaf = edit.page(page);
         if (!leaf.leaf)
-            throw Error(err::kNotDatabase, "index page " + std::to_string(page) + " is damaged: a node in the leaf chain");
+            throw Error(err::kCorrupt, "index page " + std::to_string(page) + " is damaged: a node in the leaf chain");
         for (; pos < leaf.entries.size(); ++pos) {
             if (leaf.entries[pos].key != first.key)
                 return found;

@@ -54,11 +54,12 @@ public:
     void checkInsert(const IndexKey& key, uint32_t dataPage, uint8_t dataRow, const IndexRules& rules) const;
     // Adds the entry for a row. Returns false when ignore-nulls leaves the row
     // out. Throws jet::Error: err::kDuplicateKey, err::kIndexNull,
-    // err::kIndexKeyTooLong, or err::kNotDatabase for a damaged tree or an
-    // entry the index already holds.
+    // err::kIndexKeyTooLong, or err::kCorrupt (naming the page) for a damaged
+    // tree or an entry the index already holds; every page it changes is
+    // checked first (entries in key order, sibling links that agree).
     bool insert(const IndexKey& key, uint32_t dataPage, uint8_t dataRow, const IndexRules& rules);
     // Removes the entry of a row. Returns false when ignore-nulls gave the row
-    // no entry. Throws jet::Error (err::kNotDatabase) when the entry is missing.
+    // no entry. Throws jet::Error (err::kCorrupt) when the entry is missing.
     bool remove(const IndexKey& key, uint32_t dataPage, uint8_t dataRow, const IndexRules& rules);
     // Moves a row's entry to its new key and place in one change (an edited
     // key column, or a row moved to another page). The new entry is checked
@@ -74,8 +75,9 @@ public:
     // The entries whose key bytes equal key, in index order (row order).
     std::vector<IndexEntry> lookup(const IndexKey& key) const;
 
-    // Walks the whole tree and throws jet::Error (err::kNotDatabase, naming
-    // the page) at the first broken rule: entries out of order, leaf chain
+    // Walks the whole tree and throws jet::Error (naming the page; err::kCorrupt
+    // for a page that does not decode, else err::kNotDatabase) at the first
+    // broken rule: entries out of order, leaf chain
     // links that disagree with the tree, node entries that differ from their
     // child's last entry, misplaced child tails, empty non-root pages, a page
     // reached twice, pages of another table. With rules, also a repeated key

@@ -14,8 +14,17 @@ constexpr std::size_t kMaxDepth = 32;
 
 [[noreturn]] void damaged(uint32_t page, const std::string& what)
 {
-    throw Error(err::kNotDatabase, "index page " + std::to_string(page) + " is damaged: " + what);
+    throw Error(err::kCorrupt, "index page " + std::to_string(page) + " is damaged: " + what);
 }
+
+uint32_t linkAt(const IndexPageImage& image, std::size_t at)
+{
+    return static_cast<uint32_t>(image[at]) | (static_cast<uint32_t>(image[at + 1]) << 8) |
+           (static_cast<uint32_t>(image[at + 2]) << 16) | (static_cast<uint32_t>(image[at + 3]) << 24);
+}
+
+constexpr std::size_t kPrevAt = 12;
+constexpr std::size_t kNextAt = 16;
 
 }  // namespace
 
@@ -51,8 +60,42 @@ IndexPage& IndexTreeEdit::load(uint32_t n)
 IndexPage& IndexTreeEdit::modify(uint32_t n)
 {
     IndexPage& p = load(n);
-    m_dirty.insert(n);
+    if (m_dirty.insert(n).second && n < kProvisionalBase)
+        checkBeforeChange(n, p);
     return p;
+}
+
+// A stored page is checked the first time this edit changes it, while it is
+// still as stored: the change inserts by key order and relinks neighbours,
+// and either on a damaged page would bury the damage under new writes.
+void IndexTreeEdit::checkBeforeChange(uint32_t n, const IndexPage& p)
+{
+    p.checkKeyOrder(n);
+    checkSibling(n, p.leaf, p.prevPage, kNextAt, "previous");
+    checkSibling(n, p.leaf, p.nextPage, kPrevAt, "next");
+}
+
+// The sibling's header only, as stored: same kind of page, linking back.
+void IndexTreeEdit::checkSibling(uint32_t n, bool leaf, uint32_t sibling, std::size_t backLinkAt, const char* which)
+{
+    if (sibling == 0)
+        return;
+    const std::string named = std::string("its ") + which + " page " + std::to_string(sibling);
+    if (sibling == n)
+        damaged(n, named + " is itself");
+    IndexPageImage image;
+    try {
+        image = m_store.read(sibling);
+    } catch (const Error& e) {
+        if (e.number() != err::kCorrupt && e.number() != err::kNotDatabase)
+            throw;
+        damaged(n, named + " cannot be read: " + e.description());
+    }
+    if (image[0] != (leaf ? IndexPage::kLeafType : IndexPage::kNodeType))
+        damaged(n, named + " is not an index " + (leaf ? "leaf" : "node"));
+    if (linkAt(image, backLinkAt) != n)
+        damaged(n, named + " links back to page " + std::to_string(linkAt(image, backLinkAt)) +
+                       ", not to this one");
 }
 
 uint32_t IndexTreeEdit::create(bool leaf, uint32_t tdefPage, const std::vector<IndexEntry>& items)

@@ -3,7 +3,9 @@
 // once, modified here, and new pages get provisional numbers. commit() then
 // allocates real pages, renumbers the references, and writes everything.
 // Nothing reaches the store before commit(), so a failed check anywhere
-// earlier leaves the index as it was.
+// earlier leaves the index as it was. Every stored page is checked before its
+// first change (entries in key order, sibling links that agree), so that a
+// change never builds on a damaged page.
 
 #include "jet/IndexPage.h"
 #include "jet/IndexPageStore.h"
@@ -32,6 +34,9 @@ public:
     // The pages a search for e passes through, ending with the leaf.
     std::vector<Step> findPath(const IndexEntry& e);
     const IndexPage& page(uint32_t n) { return load(n); }
+    // Checks a page the edit is about to change, before anything else reads
+    // around it (the checks run once per page, also from the changes below).
+    void prepareChange(uint32_t n) { modify(n); }
 
     // Leaf changes at a position of the path's leaf, with every consequence
     // up to the root: parent entries, splits, freed pages.
@@ -50,6 +55,8 @@ private:
 
     IndexPage& load(uint32_t n);
     IndexPage& modify(uint32_t n);
+    void checkBeforeChange(uint32_t n, const IndexPage& p);
+    void checkSibling(uint32_t n, bool leaf, uint32_t sibling, std::size_t backLinkAt, const char* which);
     uint32_t create(bool leaf, uint32_t tdefPage, const std::vector<IndexEntry>& items);
     void release(uint32_t n);
 

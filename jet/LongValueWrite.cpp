@@ -22,6 +22,7 @@ std::uint32_t placeRow(WriteBatch& batch, const Column& column, const std::vecto
         if (candidate != 0 && candidate < batch.pageCountAfter()) {
             const Page& page = batch.read(candidate);
             if (page[0] == 0x01 && get32(page.data() + 4) == kLongValueOwner) {
+                checkDataPage(page, candidate);
                 if (rowFits(page, row.size())) {
                     Page& changed = batch.modify(candidate, WriteRole::LongValue);
                     const std::uint16_t slot = *appendRow(changed, row);

@@ -48,6 +48,9 @@ std::vector<std::uint8_t> encodeRow(const TableDef& def, const std::vector<Field
             continue;
         if (c.isFixed()) {
             const std::size_t size = std::min<std::size_t>(fixedSize(c), f.bytes.size());
+            if (2u + c.fixedOffset + size > row.size())
+                throw Error(err::kCorrupt, "the database file is damaged: page " + std::to_string(def.firstPage()) +
+                                               ": column " + c.name + " lies past the row's fixed area");
             std::copy_n(f.bytes.begin(), size, row.begin() + 2 + c.fixedOffset);
         } else if (c.varIndex < v) {
             varData[c.varIndex] = &f;

@@ -16,10 +16,14 @@ std::uint16_t slotFlags(const Page& page, std::uint16_t slot)
     return get16(page.data() + kDataPageHeader + 2u * slot) & slotflag::kMask;
 }
 
+// The page holding a row this change reads and may rewrite: its slot table
+// must hold and list the row.
 void requireSlot(const Page& page, RowId id)
 {
-    if (page[0] != kDataPageType || id.row >= pageSlotCount(page))
-        throwCorrupt("row " + std::to_string(id.row) + " of page " + std::to_string(id.page) + " does not exist");
+    checkDataPage(page, id.page);
+    if (id.row >= pageSlotCount(page))
+        throwCorrupt("page " + std::to_string(id.page) + ": a pointer refers to row " + std::to_string(id.row) +
+                     ", which the page does not have");
 }
 
 }  // namespace
@@ -31,6 +35,7 @@ RowId insertRow(WriteBatch& batch, const TableDef& def, std::span<const std::uin
     if (candidate != 0 && candidate < batch.pageCountAfter()) {
         const Page& page = batch.read(candidate);
         if (page[0] == kDataPageType && get32(page.data() + 4) == def.firstPage()) {
+            checkDataPage(page, candidate);
             if (rowFits(page, row.size())) {
                 Page& changed = batch.modify(candidate, batch.isNew(candidate) ? WriteRole::NewPage : role);
                 return RowId{candidate, static_cast<std::uint8_t>(*appendRow(changed, row, flags))};
@@ -56,11 +61,18 @@ RowId rowDataLocation(WriteBatch& batch, RowId slot)
         throw Error(err::kRecordDeleted, "the record has been deleted by another user");
     if ((flags & slotflag::kDeleted) != slotflag::kOverflowStub)
         return slot;
+    if (rowLength(page, slot.row) < 4)
+        throwCorrupt("page " + std::to_string(slot.page) + ": a moved row's stub is too short to point anywhere");
     const RowPointer to = RowPointer::fromRaw(get32(page.data() + rowStart(page, slot.row)));
+    if (to.page == 0 || to.page >= batch.pageCountAfter())
+        throwCorrupt("page " + std::to_string(slot.page) + ": a moved row points to page " + std::to_string(to.page) +
+                     ", past the end of the file");
     const Page& target = batch.read(to.page);
     requireSlot(target, RowId{to.page, to.row});
     if ((slotFlags(target, to.row) & slotflag::kDeleted) != slotflag::kOverflowTarget)
-        throwCorrupt("a relocated row points to a row that is not marked as relocated");
+        throwCorrupt("page " + std::to_string(slot.page) + ": a relocated row points to row " +
+                     std::to_string(to.row) + " of page " + std::to_string(to.page) +
+                     ", which is not marked as relocated");
     return RowId{to.page, to.row};
 }
 
@@ -74,10 +86,11 @@ void updateRow(WriteBatch& batch, const TableDef& def, RowId slot, std::span<con
             return;
         }
     }
+    if (rowLength(batch.read(slot.page), slot.row) < 4)
+        throwCorrupt("page " + std::to_string(slot.page) + ": row " + std::to_string(slot.row) +
+                     " is too short to point to its new place");
     const RowId moved = insertRow(batch, def, row, slotflag::kOverflowTarget, WriteRole::RelocatedRow);
     Page& home = batch.modify(slot.page, WriteRole::Row);
-    if (rowLength(home, slot.row) < 4)
-        throwCorrupt("a row too short to point to its new place");
     put32(home.data() + rowStart(home, slot.row), RowPointer{moved.page, moved.row}.raw());
     setSlotFlags(home, slot.row, slotflag::kOverflowStub);
     if (!(data == slot)) {

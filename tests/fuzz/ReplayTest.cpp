@@ -1,5 +1,6 @@
-// Replays the fuzzer's seed corpus and every input it once failed on through
-// the same routine, with any compiler, as an ordinary test.
+// Replays the fuzzers' seed corpus and every input they once failed on
+// through the same routines (reading, then writing), with any compiler, as an
+// ordinary test.
 
 #include "FuzzTarget.h"
 
@@ -27,6 +28,7 @@ void replay(const std::filesystem::path& file)
     std::ifstream in(file, std::ios::binary);
     const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     EXPECT_NO_THROW(jetfuzz::exerciseDatabase(bytes.data(), bytes.size())) << file;
+    EXPECT_NO_THROW(jetfuzz::exerciseWrites(bytes.data(), bytes.size())) << file;
 }
 
 TEST(FuzzReplay, SeedCorpus)

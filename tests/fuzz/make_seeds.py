@@ -11,6 +11,11 @@ pages, renumbering every pointer to them:
   usage maps    inline: 00, u32 start, bitmap; reference: 01, u32 bitmap pages
   bitmap page   05 01 00 00, then bit k = page k
   data page     u32 owning TDEF at offset 4
+  index leaf    u32 owning TDEF at offset 4; entries from 480, their ends
+                marked in the mask at 27; each ends with a 3-byte big-endian
+                data page and a row number (no prefix compression here)
+The write seeds also keep the table's index root pages (a leaf each), so
+that an append or an edit gets past the index to the pages it changes.
 Run from the repository root: python3 tests/fuzz/make_seeds.py
 """
 import struct
@@ -67,7 +72,7 @@ def mini(src, dst, tdef, keep):
     for i in range(real):
         off = pos + 52 * i + 34
         struct.pack_into('<I', t, off, prp(struct.unpack_from('<I', t, off)[0]))
-        struct.pack_into('<I', t, off + 4, 0)  # index pages are not kept
+        struct.pack_into('<I', t, off + 4, new(struct.unpack_from('<I', t, off + 4)[0]))  # 0 when not kept
     for p in pages[KEEP:]:
         if p[0] == 1 and struct.unpack_from('<I', p, 4)[0] == tdef:
             struct.pack_into('<I', p, 4, new(tdef))
@@ -80,9 +85,20 @@ def mini(src, dst, tdef, keep):
                         struct.pack_into('<I', p, o, new(struct.unpack_from('<I', p, o)[0]))
         if p[0] == 5:
             remap_bits(p, 4, PAGE - 4, 0, mapping)
+        if p[0] == 4 and struct.unpack_from('<I', p, 4)[0] == tdef:
+            assert struct.unpack_from('<H', p, 24)[0] == 0
+            struct.pack_into('<I', p, 4, new(tdef))
+            for k in range(1, 453 * 8):
+                if p[27 + k // 8] & (1 << (k % 8)):
+                    at = 480 + k - 4  # the entry's data page, big-endian
+                    old = int.from_bytes(p[at:at + 3], 'big')
+                    p[at:at + 3] = new(old).to_bytes(3, 'big')
     open(dst, 'wb').write(b''.join(pages))
 
 
 mini('tests/data/event-numeric.bws', 'tests/fuzz/corpus/numeric-section.bws', 24, [24, 25, 45, 46])
 mini('tests/data/event-text.bws', 'tests/fuzz/corpus/text-playernumbers.bws', 30, [30, 31, 55, 56])
+mini('tests/data/event-numeric.bws', 'tests/fuzz/corpus/write-numeric-section.bws', 24, [24, 25, 26, 45, 46])
+mini('tests/data/event-numeric.bws', 'tests/fuzz/corpus/write-numeric-rounddata.bws', 30, [30, 31, 32, 49, 50])
+mini('tests/data/event-text.bws', 'tests/fuzz/corpus/write-text-playernumbers.bws', 30, [30, 31, 32, 55, 56])
 open('tests/fuzz/corpus/header-only.bws', 'wb').write(open('tests/data/event-text.bws', 'rb').read()[:PAGE])

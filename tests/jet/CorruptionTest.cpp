@@ -1,12 +1,19 @@
 // Damaged files: every bad page, pointer or length inside the file is a clear
-// error (kCorrupt), found while reading, never a crash or a hang.
+// error (kCorrupt), found while reading, never a crash or a hang; and an
+// Update that would change a damaged page refuses, naming the page, and
+// leaves the file exactly as it was.
 
 #include "FixturePatch.h"
+#include "../support/TempCopy.h"
 
+#include "jet/Connection.h"
 #include "jet/DataPage.h"
+#include "jet/IndexPage.h"
+#include "jet/UsageMap.h"
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <functional>
 
 namespace {
@@ -153,6 +160,206 @@ TEST(CorruptionTest, ReferenceFilesReadCleanly)
     for (const char* file : {"event-numeric.bws", "event-text.bws", "BMPlayerDB.mdb"}) {
         jet::Database db = Patch(file).open();
         EXPECT_NO_THROW(readEverything(db)) << file;
+    }
+}
+
+// Damage that reading alone never meets: it lies on the pages an Update is
+// about to change. Each case damages a copy and returns the page whose damage
+// the refusal must name.
+struct WriteDamage {
+    const char* name;
+    std::function<std::uint32_t(Patch&)> apply;
+    std::function<void(jet::Connection&)> change;
+};
+
+std::uint32_t indexRoot(Patch& p, const char* table)
+{
+    return p.open().tableDef(table)->realIndexes().at(0).rootPage;
+}
+
+void editIndexPage(Patch& p, std::uint32_t page, const std::function<void(jet::IndexPage&)>& edit)
+{
+    std::uint8_t* image = p.bytes().data() + pageStart(page);
+    jet::IndexPage decoded = jet::IndexPage::decode(std::span<const std::uint8_t>(image, jet::kPageSize), page);
+    edit(decoded);
+    const jet::IndexPageImage encoded = decoded.encode(page);
+    std::copy(encoded.begin(), encoded.end(), image);
+}
+
+// The page a new row of the table goes to: the last of its free-space map.
+std::uint32_t appendPage(Patch& p, const char* table)
+{
+    jet::Database db = p.open();
+    return jet::readUsageMap(db.pages(), db.tableDef(table)->freeSpaceMap()).pages.back();
+}
+
+std::uint16_t slotCountOf(Patch& p, std::uint32_t page)
+{
+    return static_cast<std::uint16_t>(p.bytes()[pageStart(page) + 12] | (p.bytes()[pageStart(page) + 13] << 8));
+}
+
+// Where the map row's bitmap starts, and its first page.
+std::size_t mapRowStart(Patch& p, jet::RowPointer map) { return rowStart(p, {map.page, map.row}); }
+
+void addRoundData(jet::Connection& db)
+{
+    jet::Recordset rs = db.openRecordset("RoundData");
+    rs.addNew();
+    rs.setField("Section", jet::Value::int32(9));
+    rs.setField("Table", jet::Value::int32(9));
+    rs.setField("Round", jet::Value::int32(9));
+    rs.update();
+}
+
+void addSection(jet::Connection& db)
+{
+    jet::Recordset rs = db.openRecordset("Section");
+    rs.addNew();
+    rs.setField("ID", jet::Value::int32(99));
+    rs.setField("Letter", jet::Value::text("Z"));
+    rs.update();
+}
+
+void editSectionId(jet::Connection& db)
+{
+    jet::Recordset rs = db.openRecordset("Section");
+    rs.edit();
+    rs.setField("ID", jet::Value::int32(98));
+    rs.update();
+}
+
+// Grows the first RoundData row on its page, so the rows below it move.
+void editRoundData(jet::Connection& db)
+{
+    jet::Recordset rs = db.openRecordset("RoundData");
+    rs.edit();
+    rs.setField("CustomBoards", jet::Value::text("1-2-3-4-5-6-7-8-9-10-11-12"));
+    rs.update();
+}
+
+const WriteDamage kWriteDamages[] = {
+    {"IndexEntriesOutOfOrder",
+     [](Patch& p) {
+         const auto root = indexRoot(p, "RoundData");
+         editIndexPage(p, root, [](jet::IndexPage& x) { std::swap(x.entries.at(2), x.entries.at(3)); });
+         return root;
+     },
+     addRoundData},
+    {"IndexEntryRepeatedOnEdit",
+     [](Patch& p) {
+         const auto root = indexRoot(p, "Section");
+         editIndexPage(p, root, [](jet::IndexPage& x) { x.entries.push_back(x.entries.back()); });
+         return root;
+     },
+     editSectionId},
+    {"IndexNextLinkNotReturned",
+     [](Patch& p) {
+         const auto root = indexRoot(p, "Section");
+         const auto other = indexRoot(p, "PlayerNames");  // a leaf whose previous page is none
+         editIndexPage(p, root, [&](jet::IndexPage& x) { x.nextPage = other; });
+         return root;
+     },
+     addSection},
+    {"IndexPrevLinkToADataPage",
+     [](Patch& p) {
+         const auto root = indexRoot(p, "RoundData");
+         const auto data = p.rowLocation("RoundData", 0).page;
+         editIndexPage(p, root, [&](jet::IndexPage& x) { x.prevPage = data; });
+         return root;
+     },
+     addRoundData},
+    {"RowOffsetInsideSlotTable",
+     [](Patch& p) {
+         const auto page = appendPage(p, "RoundData");
+         put16(p.bytes(), slotAt({page, static_cast<std::uint8_t>(slotCountOf(p, page) - 1)}), 0x0005);
+         return page;
+     },
+     addRoundData},
+    {"LastRowOffsetPastPage",
+     [](Patch& p) {
+         const auto page = appendPage(p, "RoundData");
+         put16(p.bytes(), slotAt({page, static_cast<std::uint8_t>(slotCountOf(p, page) - 1)}), 0x1FF0);
+         return page;
+     },
+     addRoundData},
+    {"EditNextToRowOffsetPastPage",
+     [](Patch& p) {
+         const auto at = p.rowLocation("RoundData", 0);
+         put16(p.bytes(), slotAt({at.page, static_cast<std::uint8_t>(slotCountOf(p, at.page) - 1)}), 0x1FF0);
+         return at.page;
+     },
+     editRoundData},
+    {"FreeSpaceMapHoldsPagePastEnd",
+     [](Patch& p) {
+         const auto map = p.open().tableDef("RoundData")->freeSpaceMap();
+         const std::size_t row = mapRowStart(p, map);
+         const std::uint32_t first = p.bytes()[row + 1] | (p.bytes()[row + 2] << 8);
+         const std::uint32_t past = static_cast<std::uint32_t>(p.bytes().size() / jet::kPageSize) + 3 - first;
+         p.bytes()[row + 5 + past / 8] |= static_cast<std::uint8_t>(1u << (past % 8));
+         return map.page;
+     },
+     addRoundData},
+    {"FreeSpaceMapListsNonBitmapPage",
+     [](Patch& p) {
+         const auto map = p.open().tableDef("RoundData")->freeSpaceMap();
+         const std::size_t row = mapRowStart(p, map);
+         p.bytes()[row] = 1;       // a reference map
+         put32(p.bytes(), row + 1, 2);  // whose first bitmap page is the catalog's definition
+         return map.page;
+     },
+     addRoundData},
+};
+
+void PrintTo(const WriteDamage& c, std::ostream* os) { *os << c.name; }
+
+std::vector<std::uint8_t> fileBytes(const std::string& path) { return jettest::readFile(path); }
+
+// "page N" with nothing more to the number.
+bool namesPage(const std::string& text, std::uint32_t page)
+{
+    const std::string wanted = "page " + std::to_string(page);
+    for (std::size_t at = text.find(wanted); at != std::string::npos; at = text.find(wanted, at + 1)) {
+        const std::size_t after = at + wanted.size();
+        if (after == text.size() || !std::isdigit(static_cast<unsigned char>(text[after])))
+            return true;
+    }
+    return false;
+}
+
+class CorruptionWriteTest : public testing::TestWithParam<WriteDamage> {};
+
+TEST_P(CorruptionWriteTest, UpdateRefusesAndWritesNothing)
+{
+    Patch patch("event-numeric.bws");
+    const std::uint32_t page = GetParam().apply(patch);
+    korvex::test::TempCopy copy("event-numeric.bws");
+    patch.save(copy.path());
+    const std::vector<std::uint8_t> before = fileBytes(copy.path());
+    ASSERT_EQ(before, patch.bytes());
+    {
+        jet::Connection db = jet::Connection::open(copy.path());
+        try {
+            GetParam().change(db);
+            ADD_FAILURE() << "the damage went unnoticed";
+        } catch (const jet::Error& e) {
+            EXPECT_EQ(e.number(), jet::err::kCorrupt) << e.description();
+            EXPECT_TRUE(namesPage(e.description(), page)) << "page " << page << ": " << e.description();
+        }
+    }
+    EXPECT_TRUE(fileBytes(copy.path()) == before) << "the file changed";
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, CorruptionWriteTest, testing::ValuesIn(kWriteDamages),
+                         [](const auto& param) { return std::string(param.param.name); });
+
+// The same changes on the undamaged file go through, so each refusal above
+// is the damage's doing.
+TEST(CorruptionWriteTest, ChangesSucceedOnTheUndamagedFile)
+{
+    for (const auto& change : {addRoundData, addSection, editSectionId, editRoundData}) {
+        korvex::test::TempCopy copy("event-numeric.bws");
+        jet::Connection db = jet::Connection::open(copy.path());
+        EXPECT_NO_THROW(change(db));
     }
 }
 

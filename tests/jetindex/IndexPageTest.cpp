@@ -140,7 +140,7 @@ TEST(IndexPage, RefusesDamagedPages)
             IndexPage::decode(bad, 321);
             ADD_FAILURE() << d.name << ": accepted";
         } catch (const jet::Error& e) {
-            EXPECT_EQ(e.number(), jet::err::kNotDatabase) << d.name;
+            EXPECT_EQ(e.number(), jet::err::kCorrupt) << d.name;
             EXPECT_NE(e.description().find("321"), std::string::npos) << d.name << ": " << e.description();
         }
     }
@@ -162,7 +162,7 @@ TEST(IndexPage, RandomDamageIsEitherReadOrRefused)
             if (p.fits())
                 expectSamePage(IndexPage::decode(p.encode(8), 8), p);
         } catch (const jet::Error& e) {
-            ASSERT_EQ(e.number(), jet::err::kNotDatabase);
+            ASSERT_EQ(e.number(), jet::err::kCorrupt);
             ++refused;
         }
     }

@@ -322,8 +322,8 @@ TEST_F(IndexTreeFixture, RefusesWhatWouldBreakTheIndex)
     k.addLong(5);
     ASSERT_TRUE(tree.insert(k, 7, 1, IndexRules{}));
     // The same row twice, a row that has no entry, a key no page can hold.
-    expectRefusedUntouched(store, [&] { tree.insert(k, 7, 1, IndexRules{}); }, jet::err::kNotDatabase);
-    expectRefusedUntouched(store, [&] { tree.remove(k, 7, 2, IndexRules{}); }, jet::err::kNotDatabase);
+    expectRefusedUntouched(store, [&] { tree.insert(k, 7, 1, IndexRules{}); }, jet::err::kCorrupt);
+    expectRefusedUntouched(store, [&] { tree.remove(k, 7, 2, IndexRules{}); }, jet::err::kCorrupt);
     IndexKey huge;
     huge.addText(std::u16string(250, u'-')).addText(std::u16string(250, u'\''));
     expectRefusedUntouched(store, [&] { tree.insert(huge, 7, 3, IndexRules{}); }, jet::err::kIndexKeyTooLong);
@@ -368,10 +368,70 @@ TEST_F(IndexTreeFixture, ValidateFindsDamage)
             tree.validate();
             ADD_FAILURE() << "not noticed";
         } catch (const jet::Error& e) {
-            EXPECT_EQ(e.number(), jet::err::kNotDatabase);
+            EXPECT_EQ(e.number(), jet::err::kCorrupt);
             EXPECT_NE(e.description().find("index page"), std::string::npos);
         }
         store.pages[page] = saved;
+    }
+    EXPECT_EQ(tree.validate().entries.size(), 2000u);
+}
+
+
+// A change refuses a page it is about to change when that page is out of key
+// order or its sibling links disagree, naming the page, and writes nothing.
+TEST_F(IndexTreeFixture, ChangesRefuseADamagedPage)
+{
+    for (int i = 0; i < 2000; ++i)
+        ASSERT_TRUE(tree.insert(IndexKey().addLong(i * 7), 50 + static_cast<uint32_t>(i / 100),
+                                static_cast<uint8_t>(i % 100), IndexRules{}));
+    const auto rootPage = jet::IndexPage::decode(store.pages.at(kRoot), kRoot);
+    ASSERT_FALSE(rootPage.leaf);
+    const uint32_t firstLeaf = rootPage.entries.front().childPage;
+    const uint32_t secondLeaf = rootPage.entries.size() > 1 ? rootPage.entries[1].childPage : rootPage.childTailPage;
+    // Keys that land on the first and on the second leaf: the first leaf
+    // holds the keys 0, 7, ... up to 7 * (its entry count - 1).
+    const auto onFirstLeaf = jet::IndexPage::decode(store.pages.at(firstLeaf), firstLeaf).entries.size();
+    ASSERT_GT(onFirstLeaf, 6u);
+    const IndexKey onFirst = IndexKey().addLong(1);
+    const IndexKey onSecond = IndexKey().addLong(static_cast<int32_t>(7 * onFirstLeaf + 1));
+
+    using Edit = std::function<void(jet::IndexPage&)>;
+    struct Case {
+        const char* name;
+        uint32_t damaged;
+        Edit edit;
+        const IndexKey* key;
+        uint32_t refusedPage;
+    };
+    const std::vector<Case> cases = {
+        {"entries swapped", firstLeaf, [](jet::IndexPage& p) { std::swap(p.entries[3], p.entries[4]); }, &onFirst,
+         firstLeaf},
+        {"entry repeated", firstLeaf, [](jet::IndexPage& p) { p.entries[5] = p.entries[4]; }, &onFirst, firstLeaf},
+        {"next link lost", firstLeaf, [](jet::IndexPage& p) { p.nextPage = 0; }, &onSecond, secondLeaf},
+        {"prev link to a node", secondLeaf, [&](jet::IndexPage& p) { p.prevPage = kRoot; }, &onSecond, secondLeaf},
+        {"prev link to another leaf", secondLeaf, [&](jet::IndexPage& p) { p.prevPage = secondLeaf + 1; }, &onFirst,
+         firstLeaf},
+        {"linked to itself", firstLeaf, [&](jet::IndexPage& p) { p.prevPage = firstLeaf; }, &onFirst, firstLeaf},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto saved = store.pages.at(c.damaged);
+        jet::IndexPage p = jet::IndexPage::decode(saved, c.damaged);
+        c.edit(p);
+        store.pages[c.damaged] = p.encode(c.damaged);
+        const auto pages = store.pages;
+        const int writes = store.writes;
+        try {
+            tree.insert(*c.key, 3, 3, IndexRules{});
+            ADD_FAILURE() << "accepted";
+        } catch (const jet::Error& e) {
+            EXPECT_EQ(e.number(), jet::err::kCorrupt) << e.description();
+            EXPECT_NE(e.description().find("index page " + std::to_string(c.refusedPage) + " "), std::string::npos)
+                << e.description();
+        }
+        EXPECT_EQ(store.writes, writes);
+        EXPECT_TRUE(store.pages == pages);
+        store.pages[c.damaged] = saved;
     }
     EXPECT_EQ(tree.validate().entries.size(), 2000u);
 }
