@@ -17,7 +17,12 @@ int pollBench(const Args& args);
 int idleBench(const Args& args);
 // scan FILE TABLE: every field of every row through a cursor.
 int scanBench(const Args& args);
-// sync SCRATCH_FILE N: one page written and fdatasync, N times; the median.
+// sync SCRATCH_FILE N [--append | --reuse]: one page rewritten, a journal
+// record appended, or one written over space the file already has, and
+// fdatasync, N times; the median.
 int syncBench(const Args& args);
+// restart-journal JOURNAL: makes a journal look as if the machine restarted
+// since it was written (for timing recovery); not a benchmark.
+int restartJournal(const Args& args);
 
 }  // namespace korvex::bench

@@ -12,7 +12,8 @@ const char kUsage[] =
     "       korvex_bench poll FILE N\n"
     "       korvex_bench idle FILE SECONDS\n"
     "       korvex_bench scan FILE TABLE\n"
-    "       korvex_bench sync SCRATCH_FILE N\n";
+    "       korvex_bench sync SCRATCH_FILE N [--append | --reuse]\n"
+    "       korvex_bench restart-journal JOURNAL\n";
 
 }  // namespace
 
@@ -36,6 +37,8 @@ int main(int argc, char** argv)
             return scanBench(args);
         if (command == "sync")
             return syncBench(args);
+        if (command == "restart-journal")
+            return restartJournal(args);
     } catch (const jet::Error& e) {
         std::cerr << "korvex_bench: error " << e.number() << " (" << e.description() << ")\n";
         return 1;

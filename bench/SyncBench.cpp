@@ -7,15 +7,31 @@
 #include <vector>
 
 #include "bench/BenchCommands.h"
+#include "jet/Journal.h"
 
 namespace korvex::bench {
 
-// The disk's own floor for a durable row: one page rewritten in place and
-// fdatasync, as every Update ends. Works on a scratch copy, never the event.
+namespace {
+
+// How many appends before the scratch file starts again from nothing, as the
+// journal does at a checkpoint.
+constexpr int kAppendsBeforeTruncate = 64;
+
+}  // namespace
+
+// The disk's own floors for a durable row, on a scratch file (never the event):
+// one page rewritten in place and fdatasync, as every Update ended before the
+// journal; with --append, a record the size of a 4-page Update appended and
+// fdatasync, as every Update's journal flush now does (an append grows the
+// file, so its flush also carries the file's new length); with --reuse, the
+// same records written over a file already that long, as a journal that kept
+// its space across checkpoints would.
 int syncBench(const Args& args)
 {
-    if (args.size() != 2) {
-        std::cerr << "usage: korvex_bench sync SCRATCH_FILE N\n";
+    const bool reuse = args.size() == 3 && args[2] == "--reuse";
+    const bool append = (args.size() == 3 && args[2] == "--append") || reuse;
+    if (args.size() != 2 && !append) {
+        std::cerr << "usage: korvex_bench sync SCRATCH_FILE N [--append | --reuse]\n";
         return 2;
     }
     const int runs = std::max(1, std::stoi(args[1]));
@@ -24,24 +40,48 @@ int syncBench(const Args& args)
         std::cerr << "korvex_bench sync: cannot open " << args[0] << "\n";
         return 1;
     }
-    std::vector<char> page(4096, 'k');
-    if (::pwrite(fd, page.data(), page.size(), 0) != static_cast<ssize_t>(page.size()) || ::fsync(fd) != 0) {
+    std::vector<char> block(append ? jet::journalRecordSize(4) : 4096, 'k');
+    if (::ftruncate(fd, 0) != 0 || ::pwrite(fd, block.data(), block.size(), 0) != static_cast<ssize_t>(block.size()) ||
+        ::fsync(fd) != 0) {
         ::close(fd);
         return 1;
     }
+    if (reuse) {
+        for (int i = 1; i < kAppendsBeforeTruncate; ++i)
+            if (::pwrite(fd, block.data(), block.size(), static_cast<off_t>(i * block.size())) !=
+                static_cast<ssize_t>(block.size())) {
+                ::close(fd);
+                return 1;
+            }
+        if (::fsync(fd) != 0) {
+            ::close(fd);
+            return 1;
+        }
+    }
+    off_t end = append ? static_cast<off_t>(block.size()) : 0;
     std::vector<double> micros;
     for (int i = 0; i < runs; ++i) {
-        page[0] = static_cast<char>(i);
+        if (append && i % kAppendsBeforeTruncate == 0) {
+            if (!reuse && ::ftruncate(fd, 0) != 0) {
+                ::close(fd);
+                return 1;
+            }
+            end = 0;
+        }
+        block[0] = static_cast<char>(i);
         const auto start = std::chrono::steady_clock::now();
-        if (::pwrite(fd, page.data(), page.size(), 0) != static_cast<ssize_t>(page.size()) || ::fdatasync(fd) != 0) {
+        if (::pwrite(fd, block.data(), block.size(), end) != static_cast<ssize_t>(block.size()) ||
+            ::fdatasync(fd) != 0) {
             ::close(fd);
             return 1;
         }
         micros.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count());
+        if (append)
+            end += static_cast<off_t>(block.size());
     }
     ::close(fd);
     std::sort(micros.begin(), micros.end());
-    std::cout << "syncs " << runs << " median_us " << micros[micros.size() / 2] << "\n";
+    std::cout << "syncs " << runs << " bytes " << block.size() << " median_us " << micros[micros.size() / 2] << "\n";
     return 0;
 }
 

@@ -4,11 +4,19 @@
 #
 #   bench/run.sh                   # the full run (about five minutes)
 #   IDLE_SECONDS=10 CALLGRIND=0 bench/run.sh   # a quicker look
+#   BEFORE=7d53751 bench/run.sh    # durable appends beside an older commit's
 #
 # IDLE_SECONDS   how long the resend timer idles (default 60)
 # PACED_SECONDS  how long the delay-1 run goes on (default 10)
 # SCAN_ROWS      rows in the scanned table (default 100000)
 # CALLGRIND=0    skips the instruction counts (needs valgrind)
+# FILL_ROUNDS    durable 2,000-row appends timed, each beside the disk's floors (default 3)
+# RECOVERY_RUNS  timed recoveries of each kind, and as many clean runs (default 7)
+# BEFORE         a commit whose bwstool appends the same rows, alternated with
+#                this tree's in every round (needs git history; built once in
+#                BEFORE_DIR, default /tmp/korvex-before, a git worktree kept
+#                for the next run: `git worktree remove` it when done)
+# Flush counts and recovery times need strace; without it those lines are left out.
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -17,10 +25,30 @@ idle_seconds=${IDLE_SECONDS:-60}
 paced_seconds=${PACED_SECONDS:-10}
 scan_rows=${SCAN_ROWS:-100000}
 callgrind=${CALLGRIND:-1}
+fill_rounds=${FILL_ROUNDS:-3}
+recovery_runs=${RECOVERY_RUNS:-7}
+before=${BEFORE:-}
+before_dir=${BEFORE_DIR:-/tmp/korvex-before}
 
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKORVEX_BENCH=ON -DBUILD_TESTING=OFF >/dev/null
 cmake --build "$build" -j"$(nproc)" --target korvex_bench bwstool korvex >/dev/null
 bin="$build/bin"
+
+if [[ -n "$before" ]]; then
+    commit=$(git -C "$root" rev-parse --verify "$before^{commit}")
+    if [[ ! -e "$before_dir" ]]; then
+        git -C "$root" worktree add --detach "$before_dir" "$commit" >/dev/null 2>&1
+    elif [[ "$(git -C "$before_dir" rev-parse HEAD 2>/dev/null)" != "$commit" ]]; then
+        echo "bench: $before_dir does not hold $before; remove it (git worktree remove) or set BEFORE_DIR" >&2
+        exit 1
+    fi
+    cmake -S "$before_dir" -B "$before_dir/build-bench" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
+    cmake --build "$before_dir/build-bench" -j"$(nproc)" --target bwstool >/dev/null
+    before_bin="$before_dir/build-bench/bin/bwstool"
+    before_name=$(git -C "$root" rev-parse --short "$commit")
+fi
+has_strace=0
+command -v strace >/dev/null && has_strace=1
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -37,34 +65,176 @@ row() { rows+=("| $1 | $2 | $3 |"); }
 "$bin/bwstool" make-event "$work/demo.bws" >/dev/null
 
 # The disk decides what a durable row costs: measured before and after the
-# score run, since it drifts on shared machines.
-sync_us() { value median_us "$("$bin/korvex_bench" sync "$work/sync.scratch" 300)"; }
+# score run, and beside every timed append, since it drifts on shared machines.
+# In place: one page rewritten and flushed, what every Update paid before the
+# journal. Append: a 4-page Update's journal record appended and flushed, what
+# every Update pays now (the file's new length goes to the disk with it).
+# Reuse: the same records written over space the file already has, what a
+# journal that kept its length across checkpoints would pay.
+sync_us() { value median_us "$("$bin/korvex_bench" sync "$work/sync.scratch" "${1:-300}")"; }
+append_us() { value median_us "$("$bin/korvex_bench" sync "$work/sync.scratch" "${1:-300}" --append)"; }
+reuse_us() { value median_us "$("$bin/korvex_bench" sync "$work/sync.scratch" "${1:-300}" --reuse)"; }
+median() { printf '%s\n' "$@" | sort -n | awk '{ a[NR] = $1 } END { print a[int((NR + 1) / 2)] }'; }
+rate() { awk -v us="$1" 'BEGIN { printf "%.0f", 1e6 / us }'; }
+list() { local IFS=/; echo "$*"; }
 
 note "scores at delay 0 on the large event"
 sync_before=$(sync_us)
+append_before=$(append_us)
+reuse_before=$(reuse_us)
 out=$("$bin/korvex_bench" scores "$work/large.bws")
 sync_after=$(sync_us)
+append_after=$(append_us)
+reuse_after=$(reuse_us)
 sync=$(awk -v a="$sync_before" -v b="$sync_after" 'BEGIN { print (a + b) / 2 }')
-row "Disk: one page written and fdatasync, median" "$(fmt 0 "$sync") us (before the score run $(fmt 0 "$sync_before"), after $(fmt 0 "$sync_after"))" \
-    "floor of a durable row: $(fmt 0 "$(awk -v s="$sync" 'BEGIN { print 1e6 / s }')") rows/s"
-row "Scores, delay 0, 30 sections x 15 tables x 13 rounds x 2 boards ($(value rows "$out") rows), fsync each row" \
-    "$(fmt 0 "$(value rows_per_s "$out")") rows/s, $(fmt 2 "$(value writes_per_row "$out")") page writes/row, $(fmt 0 "$(value cpu_us_per_row "$out")") us CPU/row ($(fmt 0 "$(value system_us_per_row "$out")") of it in the kernel)" \
-    "floor: 4 writes (data page, table definition, a leaf of each of 2 indexes), plus a map page now and then"
+append=$(awk -v a="$append_before" -v b="$append_after" 'BEGIN { print (a + b) / 2 }')
+reuse=$(awk -v a="$reuse_before" -v b="$reuse_after" 'BEGIN { print (a + b) / 2 }')
+row "Disk: one page written in place and fdatasync, median" "$(fmt 0 "$sync") us (before the score run $(fmt 0 "$sync_before"), after $(fmt 0 "$sync_after"))" \
+    "one flush a row, the old protocol's floor: $(rate "$sync") rows/s"
+row "Disk: one journal record (4 pages, $(value bytes "$("$bin/korvex_bench" sync "$work/sync.scratch" 1 --append)") bytes) appended and fdatasync, median" \
+    "$(fmt 0 "$append") us (before $(fmt 0 "$append_before"), after $(fmt 0 "$append_after"))" \
+    "the journal's floor: $(rate "$append") rows/s"
+row "Disk: the same record written over space the file already has and fdatasync, median" \
+    "$(fmt 0 "$reuse") us (before $(fmt 0 "$reuse_before"), after $(fmt 0 "$reuse_after"))" \
+    "a journal that kept its length would flush at this floor: $(rate "$reuse") rows/s"
+row "Scores, delay 0, 30 sections x 15 tables x 13 rounds x 2 boards ($(value rows "$out") rows), one journal flush each row" \
+    "$(fmt 0 "$(value rows_per_s "$out")") rows/s, $(fmt 2 "$(value writes_per_row "$out")") write calls/row (the pages, the journal record and its applied mark), $(fmt 0 "$(value cpu_us_per_row "$out")") us CPU/row ($(fmt 0 "$(value system_us_per_row "$out")") of it in the kernel)" \
+    "floor: 4 pages (data page, table definition, a leaf of each of 2 indexes), plus a map page now and then, and 2 journal writes"
 
-note "append through the engine, with and without fsync"
-cp "$work/demo.bws" "$work/fill.bws"
-out=$("$bin/bwstool" fill "$work/fill.bws" ReceivedData 2000)
-row "Append 2,000 rows to ReceivedData (bwstool fill), fsync each row" \
-    "$(sed -E 's/.*: ([0-9]+) rows per second, ([0-9.]+) page writes per row/\1 rows\/s, \2 page writes\/row/' <<<"$out")" ""
-out=$("$bin/bwstool" fill "$work/fill.bws" ReceivedData 2000 --no-sync)
-row "Same, --no-sync (no fsync; not what Korvex does)" \
-    "$(sed -E 's/.*: ([0-9]+) rows per second, ([0-9.]+) page writes per row/\1 rows\/s, \2 page writes\/row/' <<<"$out")" ""
+# A fresh copy of the demo event, flushed, so that no run's flushes carry
+# another's pages (nor the copy's).
+fresh() { rm -f "$work/$1" "$work/$1.korvex-journal"; cp "$work/demo.bws" "$work/$1"; sync "$work/$1"; }
+# fill BWSTOOL FILE N [ARGS]: the tool's `rows per second` and `page writes per row`.
+fill() { "$1" fill "$work/$2" ReceivedData "${@:3}" | sed -E 's/.*: ([0-9]+) rows per second, ([0-9.]+) page writes per row/\1 \2/'; }
+
+note "durable appends, $fill_rounds rounds${before:+, alternated with $before}"
+new_rates=(); old_rates=(); ratios=(); floors=(); journal_floors=(); reuse_floors=()
+for ((r = 1; r <= fill_rounds; r++)); do
+    floors+=("$(fmt 0 "$(sync_us 100)")")
+    journal_floors+=("$(fmt 0 "$(append_us 100)")")
+    reuse_floors+=("$(fmt 0 "$(reuse_us 100)")")
+    # Old and new take turns going first, so that a drift within a round
+    # falls on each alike.
+    if [[ -n "$before" ]] && ((r % 2 == 1)); then fresh fill-old.bws; old=$(fill "$before_bin" fill-old.bws 2000); fi
+    fresh fill.bws
+    new=$(fill "$bin/bwstool" fill.bws 2000)
+    if [[ -n "$before" ]] && ((r % 2 == 0)); then fresh fill-old.bws; old=$(fill "$before_bin" fill-old.bws 2000); fi
+    new_rates+=("${new% *}")
+    writes=${new#* }
+    if [[ -n "$before" ]]; then
+        old_rates+=("${old% *}")
+        ratios+=("$(awk -v n="${new% *}" -v o="${old% *}" 'BEGIN { printf "%.2f", n / o }')")
+    fi
+done
+row "Append 2,000 rows to ReceivedData (bwstool fill), one journal flush each row, median of $fill_rounds" \
+    "$(median "${new_rates[@]}") rows/s ($(list "${new_rates[@]}")), $writes page writes/row" \
+    "disk floors just before each run: in place $(list "${floors[@]}") us, journal record $(list "${journal_floors[@]}") us, reused space $(list "${reuse_floors[@]}") us"
+if [[ -n "$before" ]]; then
+    row "Same, old protocol ($before_name: the database file fdatasync each row), alternated with the above" \
+        "$(median "${old_rates[@]}") rows/s ($(list "${old_rates[@]}"))" \
+        "journal / old, round by round: $(list "${ratios[@]}"), median $(median "${ratios[@]}") (aim: at least 0.80)"
+fi
+# Without flushes what is left is the processor's share, the journal's
+# record and checksums included.
+nosync_rates=(); nosync_old=()
+for ((r = 1; r <= fill_rounds; r++)); do
+    if [[ -n "$before" ]] && ((r % 2 == 1)); then fresh fill-old.bws; nosync_old+=("$(fill "$before_bin" fill-old.bws 2000 --no-sync)"); fi
+    fresh fill.bws
+    out=$(fill "$bin/bwstool" fill.bws 2000 --no-sync)
+    nosync_rates+=("${out% *}")
+    if [[ -n "$before" ]] && ((r % 2 == 0)); then fresh fill-old.bws; nosync_old+=("$(fill "$before_bin" fill-old.bws 2000 --no-sync)"); fi
+done
+row "Same, --no-sync (no fsync; not what Korvex does), median of $fill_rounds" "$(median "${nosync_rates[@]}") rows/s ($(list "${nosync_rates[@]}")), ${out#* } page writes/row" \
+    "${before:+old protocol ($before_name), alternated: $(median "${nosync_old[@]% *}") rows/s ($(list "${nosync_old[@]% *}"))}"
+
+if ((has_strace)); then
+    note "flushes per Update"
+    # flushes BWSTOOL: fsync and fdatasync calls of a 2,000-row fill, per row.
+    flushes() {
+        fresh flushes.bws
+        strace -f -qq -c -o "$work/strace.out" -e trace=fsync,fdatasync "$1" fill "$work/flushes.bws" ReceivedData 2000 >/dev/null
+        awk '$NF == "fsync" || $NF == "fdatasync" { n += $4 } END { printf "%.3f (%d flushes)", n / 2000, n }' "$work/strace.out"
+    }
+    row "Flushes per Update (strace -c, fsync and fdatasync of a 2,000-row fill)" "$(flushes "$bin/bwstool")" \
+        "${before:+old protocol ($before_name): $(flushes "$before_bin"); }expected 1 + 1/64 (checkpoints) + 2/2000 (the last checkpoint, the folder once the journal is made)"
+
+    note "recovery, $recovery_runs runs of each kind"
+    rows_of() { "$bin/bwstool" export "$work/$1" ReceivedData | tail -n +2 | wc -l; }
+    # elapsed FILE: microseconds for `bwstool fill FILE ReceivedData 1`, the first writer after.
+    elapsed() {
+        local t0
+        t0=$(date +%s%N)
+        "$bin/bwstool" fill "$work/$1" ReceivedData 1 >/dev/null 2>"$work/$1.notice"
+        echo $((($(date +%s%N) - t0) / 1000))
+    }
+    # Killed after its record is in the journal and flushed, with the fourth
+    # write: the record's, and some but not all of its pages in the file.
+    interrupted() {
+        fresh "$1"
+        (strace -f -o /dev/null -e inject=pwrite64:signal=SIGKILL:when=4 "$bin/bwstool" fill "$work/$1" ReceivedData 1 >/dev/null || true) 2>/dev/null
+    }
+    # 63 rows whose records are all applied, killed as the last checkpoint
+    # begins (the 64th flush), then its journal made to look older than the
+    # machine's last start. With `lost`, the file goes back to its state at
+    # the last checkpoint, as a power cut may leave it.
+    restarted() {
+        fresh "$1"
+        (strace -f -o /dev/null -e inject=fdatasync:signal=SIGKILL:when=64 "$bin/bwstool" fill "$work/$1" ReceivedData 63 >/dev/null || true) 2>/dev/null
+        "$bin/korvex_bench" restart-journal "$work/$1.korvex-journal"
+        if [[ "${2:-}" == lost ]]; then cp "$work/demo.bws" "$work/$1"; fi
+    }
+    base=$(rows_of demo.bws)
+    declare -A took=()
+    for ((r = 1; r <= recovery_runs; r++)); do
+        interrupted rec-torn.bws
+        restarted rec-applied.bws
+        restarted rec-lost.bws lost
+        fresh rec-clean.bws
+        [[ -s "$work/rec-torn.bws.korvex-journal" && -s "$work/rec-applied.bws.korvex-journal" ]] || {
+            echo "bench: the killed fill left no journal; strace could not inject the kill" >&2
+            exit 1
+        }
+        sync "$work"/rec-*
+        # The clean run goes first in odd runs and last in even ones.
+        if ((r % 2 == 1)); then took[clean]+=" $(elapsed rec-clean.bws)"; fi
+        took[torn]+=" $(elapsed rec-torn.bws)"
+        took[applied]+=" $(elapsed rec-applied.bws)"
+        took[lost]+=" $(elapsed rec-lost.bws)"
+        if ((r % 2 == 0)); then took[clean]+=" $(elapsed rec-clean.bws)"; fi
+        for f in torn:2 applied:64 lost:64; do
+            n=$(rows_of "rec-${f%:*}.bws")
+            [[ $n == $((base + ${f#*:})) ]] || { echo "bench: recovery of rec-${f%:*}.bws left $n rows, not $((base + ${f#*:}))" >&2; exit 1; }
+        done
+    done
+    # pages FILE: the pages the last recovery of FILE wrote, from its notice.
+    pages() { sed -nE 's/.*\(([0-9]+) pages? written\).*/\1/p' "$work/$1.notice"; }
+    # ms MICROSECONDS...: the median in milliseconds.
+    ms() { fmt 1 "$(awk -v us="$(median "$@")" 'BEGIN { print us / 1000 }')"; }
+    # extra KIND: the median of the run-by-run differences to the clean run.
+    extra() {
+        local -a kind clean diffs=()
+        read -ra kind <<<"${took[$1]}"
+        read -ra clean <<<"${took[clean]}"
+        for i in "${!kind[@]}"; do diffs+=("$((kind[i] - clean[i]))"); done
+        ms "${diffs[@]}"
+    }
+    # shellcheck disable=SC2086
+    clean_ms=$(ms ${took[clean]})
+    # shellcheck disable=SC2086
+    row "Recovering an interrupted Update: bwstool fill FILE ReceivedData 1 after a fill killed between its journal flush and its last page, median of $recovery_runs" \
+        "+$(extra torn) ms over the same command on a clean file, $(pages rec-torn.bws) pages rewritten ($(ms ${took[torn]}) ms against $clean_ms ms)" \
+        "the record is read and its pages put back, then the file flushed before the journal is emptied"
+    # shellcheck disable=SC2086
+    row "Same, the journal holding 63 applied records after a simulated restart" \
+        "+$(extra applied) ms with their pages in the file ($(ms ${took[applied]}) ms); +$(extra lost) ms with the file as at its last checkpoint, $(pages rec-lost.bws) pages rewritten ($(ms ${took[lost]}) ms)" \
+        "after a restart every record is checked against the file, applied or not"
+fi
 
 note "round-update poll"
 cp "$work/demo.bws" "$work/poll.bws"
 out=$("$bin/korvex_bench" poll "$work/poll.bws" 2000)
-row "Round-update poll (open, read, clear, close; fsync), 2,000 polls" \
-    "median $(fmt 0 "$(value median_us "$out")") us, p99 $(fmt 0 "$(value p99_us "$out")") us, $(fmt 1 "$(value writes_per_poll "$out")") page writes" ""
+row "Round-update poll (open, read, clear, close; one journal flush), 2,000 polls" \
+    "median $(fmt 0 "$(value median_us "$out")") us, p99 $(fmt 0 "$(value p99_us "$out")") us, $(fmt 1 "$(value writes_per_poll "$out")") write calls" "the page, the journal record and its applied mark"
 
 note "resend timer idling for $idle_seconds s"
 out=$("$bin/korvex_bench" idle "$work/poll.bws" "$idle_seconds")
@@ -99,7 +269,6 @@ for _ in 1 2 3 4 5; do
     starts+=("$(sed -nE 's/.*loaded after ([0-9.]+) ms.*/\1/p' <<<"$out")")
     peaks+=("$(sed -nE 's/^PEAK ([0-9]+)/\1/p' <<<"$out")")
 done
-median() { printf '%s\n' "$@" | sort -n | awk '{ a[NR] = $1 } END { print a[int((NR + 1) / 2)] }'; }
 row "Start-up on the demo event (2 sections x 7 tables), offscreen, median of 5" \
     "$(fmt 0 "$(median "${starts[@]}")") ms from main() to the window shown and loaded; $(median "${whole[@]}") ms launch to exit; peak RSS $(( $(median "${peaks[@]}") / 1024 )) MiB" ""
 
