@@ -123,25 +123,53 @@ std::optional<Header> readHeader(const DiskFile& journal)
     return h;
 }
 
-// The record at `offset`, or nullopt when it is incomplete, damaged or stale.
-std::optional<JournalRecord> readRecord(const DiskFile& journal, std::uint64_t offset, std::uint64_t size,
-                                        std::uint64_t generation)
+// A record's head and trailer agree (cheap: two small reads); the checksum
+// is left to readRecord.
+struct Frame {
+    std::uint32_t pages = 0;
+    std::uint64_t sequence = 0;
+    bool whole = false;    // its trailer is there
+    bool applied = false;
+};
+
+// nullopt when no record of this generation begins at `offset`.
+std::optional<Frame> readFrame(const DiskFile& journal, std::uint64_t offset, std::uint64_t size,
+                               std::uint64_t generation)
 {
-    if (size - offset < kRecordHead + kTrailer)
+    if (offset > size || size - offset < kRecordHead + kTrailer)
         return std::nullopt;
     std::uint8_t head[kRecordHead];
     journal.read(offset, head, sizeof head);
     const std::uint32_t n = get32(head + 4);
     if (get32(head) != kRecordMagic || get64(head + 8) != generation || n == 0 || n > kMaxRecordPages)
         return std::nullopt;
+    Frame f;
+    f.pages = n;
+    f.sequence = get64(head + 16);
     const std::size_t length = journalRecordSize(n);
     if (size - offset < length)
+        return f;
+    std::uint8_t trailer[kTrailer];
+    journal.read(offset + length - kTrailer, trailer, sizeof trailer);
+    f.whole = get32(trailer + 8) == length && get32(trailer + 12) == kEndMagic;
+    f.applied = f.whole && trailer[16] == 1;
+    return f;
+}
+
+// The record at `offset`, or nullopt when it is incomplete, damaged or stale.
+std::optional<JournalRecord> readRecord(const DiskFile& journal, std::uint64_t offset, std::uint64_t size,
+                                        std::uint64_t generation)
+{
+    const std::optional<Frame> frame = readFrame(journal, offset, size, generation);
+    if (!frame || !frame->whole)
         return std::nullopt;
+    const std::size_t length = journalRecordSize(frame->pages);
     std::vector<std::uint8_t> bytes(length);
     journal.read(offset, bytes.data(), length);
+    const std::uint8_t* head = bytes.data();
+    const std::uint32_t n = frame->pages;
     const std::uint8_t* trailer = bytes.data() + length - kTrailer;
-    if (get64(trailer) != checksum64(bytes.data(), length - kTrailer) || get32(trailer + 8) != length ||
-        get32(trailer + 12) != kEndMagic)
+    if (get64(trailer) != checksum64(bytes.data(), length - kTrailer))
         return std::nullopt;
     JournalRecord r;
     r.offset = offset;
@@ -167,7 +195,7 @@ std::optional<JournalRecord> readRecord(const DiskFile& journal, std::uint64_t o
 JournalContents readJournal(const DiskFile& journal)
 {
     JournalContents c;
-    c.fileSize = journal.size();
+    const std::uint64_t size = journal.size();
     const std::optional<Header> header = readHeader(journal);
     if (!header)
         return c;
@@ -175,46 +203,43 @@ JournalContents readJournal(const DiskFile& journal)
     c.generation = header->generation;
     c.bootId = header->bootId;
     std::uint64_t at = kJournalHeaderSize;
-    while (auto record = readRecord(journal, at, c.fileSize, c.generation)) {
+    while (auto record = readRecord(journal, at, size, c.generation)) {
         at += journalRecordSize(record->pages.size());
         c.records.push_back(std::move(*record));
     }
     c.validEnd = at;
+    c.tornAtEnd = readFrame(journal, at, size, c.generation).has_value();
     return c;
 }
 
-JournalTail readJournalTail(const DiskFile& journal, const std::string& bootId)
+JournalTail readJournalTail(const DiskFile& journal, const std::string& bootId, const JournalTail* known)
 {
     JournalTail tail;
-    const std::uint64_t size = journal.size();
-    if (size == 0)
-        return tail;
-    tail.state = JournalTail::State::NeedsRecovery;  // until shown otherwise
+    tail.capacity = journal.size();
     const std::optional<Header> header = readHeader(journal);
-    if (!header || header->bootId != bootId || bootId.empty())
-        return tail;
+    if (!header)
+        return tail;  // never written, or emptied: the next record starts a generation
     tail.generation = header->generation;
-    if (size == kJournalHeaderSize) {
-        tail.state = JournalTail::State::Clean;
-        tail.end = size;
+    tail.state = JournalTail::State::NeedsRecovery;  // until shown otherwise
+    if (header->bootId != bootId || bootId.empty())
         return tail;
+    std::uint64_t at = kJournalHeaderSize;
+    bool lastApplied = true;
+    if (known != nullptr && known->state == JournalTail::State::Clean && known->generation == header->generation &&
+        known->end >= kJournalHeaderSize) {
+        at = known->end;
+        tail.lastSequence = known->lastSequence;
     }
-    if (size < kJournalHeaderSize + kRecordHead + kTrailer)
-        return tail;
-    std::uint8_t trailer[kTrailer];
-    journal.read(size - kTrailer, trailer, sizeof trailer);
-    const std::uint32_t length = get32(trailer + 8);
-    if (get32(trailer + 12) != kEndMagic || trailer[16] != 1 || length > size - kJournalHeaderSize ||
-        length < kRecordHead + kTrailer)
-        return tail;
-    std::uint8_t head[kRecordHead];
-    journal.read(size - length, head, sizeof head);
-    if (get32(head) != kRecordMagic || get64(head + 8) != header->generation ||
-        journalRecordSize(get32(head + 4)) != length)
-        return tail;
-    tail.state = JournalTail::State::Clean;
-    tail.end = size;
-    tail.lastSequence = get64(head + 16);
+    while (const std::optional<Frame> frame = readFrame(journal, at, tail.capacity, header->generation)) {
+        if (!frame->whole)
+            return tail;  // torn: for recovery to cut off
+        lastApplied = frame->applied;
+        tail.lastSequence = frame->sequence;
+        at += journalRecordSize(frame->pages);
+    }
+    tail.end = at;
+    if (lastApplied)
+        tail.state = JournalTail::State::Clean;
     return tail;
 }
 

@@ -9,6 +9,13 @@
 // incomplete last record (the Update never happened) or a complete one whose
 // pages the next writer puts in place.
 //
+// The journal keeps its length: emptying it writes a new header (a new
+// generation) over the old one, and new records overwrite old ones, which
+// belong to another generation and so end the reading. Growing a file makes
+// its flush commit the new length as well, which costs about as much again
+// as the data; so the file grows in large steps of zeros, written once, and
+// an Update's flush then finds only its own bytes to write.
+//
 // Layout (little-endian):
 //   header, 64 bytes: "KorvexJ1", generation (u64, new for every emptied
 //     journal), boot identifier (40 bytes, zero-padded), checksum (u64)
@@ -62,7 +69,7 @@ struct JournalContents {
     std::string bootId;
     std::vector<JournalRecord> records;
     std::uint64_t validEnd = 0;   // just past the last sound record (0 without a header)
-    std::uint64_t fileSize = 0;   // more than validEnd: a torn record at the end
+    bool tornAtEnd = false;       // a record of this generation begins there but is not whole
 };
 
 inline constexpr std::size_t kJournalHeaderSize = 64;
@@ -70,16 +77,19 @@ inline constexpr std::size_t kJournalHeaderSize = 64;
 JournalContents readJournal(const DiskFile& journal);
 
 // What an Update needs to know before it appends, read from the header and
-// the last record's end alone (three small reads): whether the journal is
-// empty, ends in an applied record written since the machine started, or
-// holds something to recover (then read it whole with readJournal).
+// the records' heads and ends alone: whether the journal is empty, ends in
+// an applied record written since the machine started, or holds something
+// to recover (then read it whole with readJournal). `known`, the tail this
+// process saw last, saves walking the records it already walked: while the
+// generation is the same and nobody wrote after it, two small reads do.
 struct JournalTail {
     enum class State { Empty, Clean, NeedsRecovery } state = State::Empty;
     std::uint64_t generation = 0;
-    std::uint64_t end = 0;
+    std::uint64_t end = 0;           // where the next record goes
     std::uint64_t lastSequence = 0;
+    std::uint64_t capacity = 0;      // the file's length
 };
-JournalTail readJournalTail(const DiskFile& journal, const std::string& bootId);
+JournalTail readJournalTail(const DiskFile& journal, const std::string& bootId, const JournalTail* known = nullptr);
 std::vector<std::uint8_t> encodeJournalHeader(std::uint64_t generation, const std::string& bootId);
 // The record's bytes, applied flag clear; `pages` give the images to log.
 struct JournalPageRef {

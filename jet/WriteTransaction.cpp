@@ -3,7 +3,9 @@
 #include "jet/Error.h"
 #include "jet/Notice.h"
 
+#include <algorithm>
 #include <chrono>
+#include <map>
 #include <mutex>
 #include <random>
 #include <set>
@@ -37,17 +39,22 @@ std::uint64_t pageOffset(std::uint32_t number) { return std::uint64_t{number} * 
 
 // Puts a record's pages in place where the file does not hold them yet. A
 // page that holds neither the record's old nor its new image was changed
-// by another program after this record was applied; its change stands.
-std::size_t redo(DiskFile& file, const JournalRecord& record, bool dryRun)
+// by another program after this record was applied; its change stands. A
+// dry run writes into `overlay` instead, so that later records see earlier ones.
+std::size_t redo(DiskFile& file, const JournalRecord& record, std::map<std::uint32_t, Page>* overlay)
 {
     std::size_t written = 0;
     for (const JournalPage& page : record.pages) {
         Page current{};
-        if (pageOffset(page.number) + kPageSize <= file.size())
+        if (overlay != nullptr && overlay->count(page.number) != 0)
+            current = overlay->at(page.number);
+        else if (pageOffset(page.number) + kPageSize <= file.size())
             file.read(pageOffset(page.number), current.data(), kPageSize);
         if (current == page.image || pageChecksum(current) != page.beforeChecksum)
             continue;
-        if (!dryRun)
+        if (overlay != nullptr)
+            (*overlay)[page.number] = page.image;
+        else
             file.write(pageOffset(page.number), page.image.data(), kPageSize);
         ++written;
     }
@@ -65,13 +72,47 @@ struct Recovery {
 Recovery replay(DiskFile& file, const JournalContents& journal, const std::string& bootId, bool dryRun)
 {
     Recovery r;
+    std::map<std::uint32_t, Page> overlay;
     const bool restarted = journal.bootId != bootId || bootId.empty();
     for (const JournalRecord& record : journal.records)
         if (restarted || !record.applied)
-            r.pages += redo(file, record, dryRun);
-    r.discarded = journal.fileSize > journal.validEnd;
+            r.pages += redo(file, record, dryRun ? &overlay : nullptr);
+    r.discarded = journal.tornAtEnd;
     return r;
 }
+
+// The journal grows in steps of zeros written once (JournalTail::capacity):
+// doubling from 256 KiB, so that a short run writes little and a long one
+// grows its journal a few times at most.
+std::uint64_t grownCapacity(std::uint64_t capacity, std::uint64_t needed)
+{
+    std::uint64_t grown = std::max<std::uint64_t>(capacity * 2, 256u << 10);
+    while (grown < needed)
+        grown *= 2;
+    return grown;
+}
+
+// What this process last saw of each file's journal, so that the next
+// Update reads two small pieces of it instead of every record's head.
+std::mutex g_tailsMutex;
+std::map<std::string, JournalTail> g_tails;
+
+JournalTail knownTail(const std::string& path)
+{
+    std::lock_guard<std::mutex> hold(g_tailsMutex);
+    const auto it = g_tails.find(path);
+    return it == g_tails.end() ? JournalTail{} : it->second;
+}
+
+void rememberTail(const std::string& path, const JournalTail& tail)
+{
+    if (path.empty())
+        return;
+    std::lock_guard<std::mutex> hold(g_tailsMutex);
+    g_tails[path] = tail;
+}
+
+const std::uint8_t kZeros[kJournalHeaderSize] = {};
 
 std::mutex g_journaledMutex;
 std::set<std::string> g_journaled;  // files this process wrote since their last checkpoint
@@ -109,7 +150,8 @@ void WriteTransaction::recover()
     m_journal = m_storage.openJournal(false);
     if (!m_journal)
         return;
-    m_tail = readJournalTail(*m_journal, m_storage.bootId());
+    const JournalTail known = knownTail(m_storage.path());
+    m_tail = readJournalTail(*m_journal, m_storage.bootId(), &known);
     if (m_tail.state != JournalTail::State::NeedsRecovery)
         return;
 
@@ -122,6 +164,7 @@ void WriteTransaction::recover()
     m_journal.reset();
     m_storage.removeJournal();
     m_tail = JournalTail{};
+    rememberTail(m_storage.path(), m_tail);
     m_db.invalidate();
     if (done.pages > 0)
         notice("Finished an interrupted update of " + m_storage.name() + " from its journal (" +
@@ -129,6 +172,16 @@ void WriteTransaction::recover()
     else if (done.discarded)
         notice("Discarded an interrupted update of " + m_storage.name() +
                " that had not reached its commit point; the file was not changed");
+}
+
+void WriteTransaction::forget(std::uint64_t recordStart, bool fresh)
+{
+    // The header of a journal this change began, else the record's head:
+    // either way reading stops before the record.
+    const std::size_t length = fresh ? kJournalHeaderSize : 32;
+    m_journal->write(fresh ? 0 : recordStart, kZeros, length);
+    if (m_flush)
+        m_journal->sync();
 }
 
 std::size_t WriteTransaction::commit()
@@ -154,7 +207,14 @@ std::size_t WriteTransaction::commit()
     std::vector<std::uint8_t> bytes;
     if (fresh)
         bytes = encodeJournalHeader(generation, m_storage.bootId());
-    appendJournalRecord(bytes, generation, m_tail.lastSequence + 1, pagesBefore, pagesAfter, logged);
+    const std::uint64_t sequence = fresh ? 1 : m_tail.lastSequence + 1;
+    appendJournalRecord(bytes, generation, sequence, pagesBefore, pagesAfter, logged);
+    const std::uint64_t end = start + bytes.size();
+    std::uint64_t capacity = m_tail.capacity;
+    if (end > capacity) {
+        capacity = grownCapacity(capacity, end);
+        bytes.resize(static_cast<std::size_t>(capacity - start), 0);
+    }
     try {
         if (!m_journal)
             m_journal = m_storage.openJournal(true);
@@ -165,7 +225,7 @@ std::size_t WriteTransaction::commit()
         // Not committed: take the record out so that nobody finishes it later.
         try {
             if (m_journal)
-                m_journal->truncate(start);
+                forget(start, fresh);
         } catch (const Error&) {
             m_db.markBroken("a change that failed (" + e.description() + ") may remain in " + m_storage.journalName());
         }
@@ -178,40 +238,45 @@ std::size_t WriteTransaction::commit()
             file.reserve(pageOffset(pagesAfter));
         for (const WriteBatch::PageWrite& w : writes)
             file.write(pageOffset(w.number), w.image->data(), kPageSize);
-    } catch (const Error& e) {
-        rollBack(writes, pagesBefore, start);
+    } catch (const Error&) {
+        rollBack(writes, pagesBefore, start, fresh);
         throw;
     }
 
     // 3. Applied: a later writer need not look at the pages again. Not
     // flushed; a mark that is lost or fails only costs that look.
-    const std::uint64_t end = start + bytes.size();
+    bool applied = true;
     try {
         const std::uint8_t one = 1;
         m_journal->write(end - 8, &one, 1);
     } catch (const Error&) {
+        applied = false;
     }
-    m_tail.state = JournalTail::State::Clean;
+    m_tail.state = applied ? JournalTail::State::Clean : JournalTail::State::NeedsRecovery;
     m_tail.generation = generation;
     m_tail.end = end;
-    ++m_tail.lastSequence;
+    m_tail.lastSequence = sequence;
+    m_tail.capacity = std::max(capacity, m_tail.capacity);
 
     // 4. Now and then the database is flushed and the journal emptied.
-    if (m_tail.lastSequence >= kCheckpointRecords || end >= kCheckpointBytes) {
+    if (applied && (sequence >= kCheckpointRecords || end >= kCheckpointBytes)) {
         try {
             if (m_flush)
                 file.sync();
-            m_journal->truncate(0);
-            m_tail = JournalTail{};
+            m_journal->write(0, kZeros, kJournalHeaderSize);
+            m_tail.state = JournalTail::State::Empty;
+            m_tail.end = 0;
+            m_tail.lastSequence = 0;
         } catch (const Error&) {
             // The journal still holds every change; the next checkpoint tries again.
         }
     }
+    rememberTail(m_storage.path(), m_tail);
     return writes.size();
 }
 
 void WriteTransaction::rollBack(const std::vector<WriteBatch::PageWrite>& writes, std::uint32_t pagesBefore,
-                                std::uint64_t journalEnd)
+                                std::uint64_t recordStart, bool fresh)
 {
     DiskFile& file = m_storage.file();
     try {
@@ -220,9 +285,7 @@ void WriteTransaction::rollBack(const std::vector<WriteBatch::PageWrite>& writes
                 file.write(pageOffset(w.number), w.before->data(), kPageSize);
         if (file.size() > pageOffset(pagesBefore))
             file.truncate(pageOffset(pagesBefore));
-        m_journal->truncate(journalEnd);
-        if (m_flush)
-            m_journal->sync();
+        forget(recordStart, fresh);
     } catch (const Error& e) {
         m_db.markBroken("a failed change could not be undone (" + e.description() + "); the next program to open " +
                         m_storage.name() + " for writing finishes it from " + m_storage.journalName());
@@ -246,12 +309,15 @@ void WriteTransaction::checkpoint(Database& db, bool remove, std::chrono::millis
     WriteTransaction tx(db, wait);
     if (!tx.m_journal)
         return;
-    if (tx.m_journal->size() > 0)
+    if (tx.m_tail.state != JournalTail::State::Empty)
         tx.m_storage.file().sync();
-    if (remove)
+    if (remove) {
+        tx.m_journal.reset();
         tx.m_storage.removeJournal();
-    else
-        tx.m_journal->truncate(0);
+    } else if (tx.m_tail.state != JournalTail::State::Empty) {
+        tx.m_journal->write(0, kZeros, kJournalHeaderSize);
+    }
+    rememberTail(tx.m_storage.path(), JournalTail{});
 }
 
 std::optional<std::string> WriteTransaction::unrecoveredChange(Database& db)

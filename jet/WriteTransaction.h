@@ -65,7 +65,8 @@ public:
 private:
     void recover();
     void rollBack(const std::vector<WriteBatch::PageWrite>& writes, std::uint32_t pagesBefore,
-                  std::uint64_t journalEnd);
+                  std::uint64_t recordStart, bool fresh);
+    void forget(std::uint64_t recordStart, bool fresh);
 
     Database& m_db;
     Storage& m_storage;

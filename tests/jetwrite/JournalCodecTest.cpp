@@ -64,9 +64,11 @@ TEST(JournalCodec, ACutJournalKeepsExactlyTheWholeRecords)
         for (std::size_t end : w.recordEnds)
             whole += end <= length ? 1 : 0;
         EXPECT_EQ(c.records.size(), whole);
-        // Nothing here is marked applied: anything but an empty journal is for recovery.
+        // Nothing here is marked applied: once a record's head (32 bytes) and
+        // room for its trailer (24) are there, it is for recovery; less than
+        // that is overwritten by the next record.
         EXPECT_EQ(jet::readJournalTail(jet::MemoryFile(cut), "boot-a").state == jet::JournalTail::State::NeedsRecovery,
-                  length > 0);
+                  length >= jet::kJournalHeaderSize + 32 + 24);
     }
 }
 

@@ -196,13 +196,24 @@ Trace readTrace(const fs::path& path)
             c.completed = returned && c.written == c.length;
             if (returned && !c.completed)
                 shortWrite = t.calls.size();
-            c.step = !journal ? Step::Page : c.length == 1 ? Step::Applied : Step::JournalRecord;
+            // In the journal: the one-byte applied mark; 64 zero bytes over the
+            // header, which empties it; 32 over a record's head, which takes a
+            // failed record out; else a record (with zeros after it when the
+            // journal grows).
+            if (!journal)
+                c.step = Step::Page;
+            else if (c.length == 1)
+                c.step = Step::Applied;
+            else if (c.offset == 0 && c.length == 64)
+                c.step = Step::JournalEmptied;
+            else if (c.length == 32)
+                c.step = Step::Other;
+            else
+                c.step = Step::JournalRecord;
         } else if (c.syscall == "fdatasync") {
             c.step = journal ? Step::JournalFlush : Step::FileFlush;
         } else if (c.syscall == "fallocate") {
             c.step = Step::Reserve;
-        } else if (c.syscall == "ftruncate" && journal) {
-            c.step = Step::JournalEmptied;
         }
         if (c.step == Step::JournalRecord)
             ++update;
@@ -212,13 +223,16 @@ Trace readTrace(const fs::path& path)
     return t;
 }
 
-// Pages a journal record carries, from the length of its write (jet/Journal.h:
-// a 64-byte header before the first record; 56 bytes of framing, and 16 bytes
-// of directory plus the image for each page).
-std::uint64_t pagesInRecord(const Call& record)
+// Pages a journal record carries: the pages the same Update wrote in an
+// undisturbed run of the same command (a record's write may carry the
+// zeros that grow the journal, so its length does not tell).
+std::uint64_t pagesInRecord(const Trace& sample, int update)
 {
-    const std::uint64_t header = record.offset == 0 ? 64 : 0;
-    return (record.length - header - 56) / (16 + 4096);
+    std::uint64_t pages = 0;
+    for (const Call& c : sample.calls)
+        if (c.update == update && c.step == Step::Page)
+            ++pages;
+    return pages;
 }
 
 // What a killed run left: the records that reached the OS (each one Update
@@ -229,7 +243,7 @@ struct Left {
     std::uint64_t pagesMissing = 0;
 };
 
-Left whatWasLeft(const Trace& t)
+Left whatWasLeft(const Trace& t, const Trace& sample)
 {
     Left left;
     std::optional<std::size_t> last;
@@ -254,7 +268,7 @@ Left whatWasLeft(const Trace& t)
         if (c.completed && c.step == Step::Page)
             ++pages;
     }
-    left.pagesMissing = pagesInRecord(t.calls[*last]) - pages;
+    left.pagesMissing = pagesInRecord(sample, t.calls[*last].update) - pages;
     return left;
 }
 
@@ -280,11 +294,11 @@ std::string syscallOf(Step step)
     switch (step) {
     case Step::JournalRecord:
     case Step::Page:
-    case Step::Applied: return "pwrite64";
+    case Step::Applied:
+    case Step::JournalEmptied: return "pwrite64";
     case Step::JournalFlush:
     case Step::FileFlush: return "fdatasync";
     case Step::Reserve: return "fallocate";
-    case Step::JournalEmptied: return "ftruncate";
     case Step::Other: break;
     }
     return "";
@@ -392,12 +406,13 @@ TEST_P(CrashKill, NextWriterKeepsExactlyTheChangesWhoseRecordWasWritten)
     const std::vector<std::string> fill(std::begin(fillArgs), std::end(fillArgs));
 
     // Where that step falls, from an undisturbed run on another copy.
-    const fs::path sample = dir() / "sample.bws";
-    copyFixture(sample);
+    const fs::path sampleFile = dir() / "sample.bws";
+    copyFixture(sampleFile);
     std::vector<std::string> sampleFill = fill;
-    sampleFill[1] = sample.string();
+    sampleFill[1] = sampleFile.string();
     ASSERT_EQ(tracedBwstool(sampleFill, dir() / "sample.trace", "", dir()).exit, 0);
-    const std::optional<int> when = callNumber(readTrace(dir() / "sample.trace"), k.step, k.update, k.ordinal);
+    const Trace sample = readTrace(dir() / "sample.trace");
+    const std::optional<int> when = callNumber(sample, k.step, k.update, k.ordinal);
     if (!when && k.step == Step::Reserve)
         GTEST_SKIP() << "this file system takes no fallocate: the engine writes zeros instead";
     ASSERT_TRUE(when.has_value()) << "an undisturbed fill has no such step";
@@ -411,7 +426,7 @@ TEST_P(CrashKill, NextWriterKeepsExactlyTheChangesWhoseRecordWasWritten)
     ASSERT_FALSE(stoppedAt.completed);
     ASSERT_EQ(stoppedAt.step, k.step) << "killed at another kind of step";
     ASSERT_EQ(stoppedAt.update, k.update);
-    const Left left = whatWasLeft(trace);
+    const Left left = whatWasLeft(trace, sample);
     ASSERT_GE(left.records - left.applied, 0);
     ASSERT_LE(left.records - left.applied, 1) << "at most the interrupted Update lacks its mark";
 
@@ -448,9 +463,9 @@ INSTANTIATE_TEST_SUITE_P(Stages, CrashKill, testing::ValuesIn(kKills),
 // list the same tables.
 TEST_F(Crash, KilledWhileMakingAnEventFileKeepsWholeTables)
 {
-    const fs::path sample = dir() / "sample.bws";
-    ASSERT_EQ(tracedBwstool({"make-event", sample.string()}, dir() / "sample.trace", "", dir()).exit, 0);
-    const Ran all = bwstool({"tables", sample.string()}, dir());
+    const fs::path sampleFile = dir() / "sample.bws";
+    ASSERT_EQ(tracedBwstool({"make-event", sampleFile.string()}, dir() / "sample.trace", "", dir()).exit, 0);
+    const Ran all = bwstool({"tables", sampleFile.string()}, dir());
     ASSERT_EQ(all.exit, 0);
     std::vector<std::string> tables;
     std::istringstream names(all.out);
@@ -459,14 +474,15 @@ TEST_F(Crash, KilledWhileMakingAnEventFileKeepsWholeTables)
     ASSERT_GE(tables.size(), 4u);
 
     // The third table's second page: its definition is in the journal, part of it in the file.
-    const std::optional<int> when = callNumber(readTrace(dir() / "sample.trace"), Step::Page, 3, 2);
+    const Trace sample = readTrace(dir() / "sample.trace");
+    const std::optional<int> when = callNumber(sample, Step::Page, 3, 2);
     ASSERT_TRUE(when.has_value());
     const fs::path file = dir() / "event.bws";
     tracedBwstool({"make-event", file.string()}, dir() / "killed.trace",
                   "pwrite64:signal=SIGKILL:when=" + std::to_string(*when), dir());
     const Trace trace = readTrace(dir() / "killed.trace");
     ASSERT_TRUE(trace.killed);
-    const Left left = whatWasLeft(trace);
+    const Left left = whatWasLeft(trace, sample);
     ASSERT_EQ(left.records, 3);
     ASSERT_GT(left.pagesMissing, 0u);
 
@@ -591,7 +607,8 @@ TEST_F(Crash, FullDiskStopsTheFillWithExactlyTheAcknowledgedRows)
     EXPECT_EQ(full.exit, 1);
     EXPECT_THAT(full.err, HasSubstr("bwstool: error 3026 ("));
     // Acknowledged: an Update returns once its record is marked applied.
-    const Left left = whatWasLeft(readTrace(dir() / "full.trace"));
+    const Trace trace = readTrace(dir() / "full.trace");
+    const Left left = whatWasLeft(trace, trace);
     ASSERT_GT(left.applied, 0) << "the disk was full before the first row";
     EXPECT_FALSE(fs::exists(file.string() + kJournalSuffix)) << "the failed fill left its journal behind";
     expectSameRows(file, referenceFile(left.applied, 0));
