@@ -22,10 +22,10 @@ constexpr int kAppendsBeforeTruncate = 64;
 // The disk's own floors for a durable row, on a scratch file (never the event):
 // one page rewritten in place and fdatasync, as every Update ended before the
 // journal; with --append, a record the size of a 4-page Update appended and
-// fdatasync, as every Update's journal flush now does (an append grows the
-// file, so its flush also carries the file's new length); with --reuse, the
-// same records written over a file already that long, as a journal that kept
-// its space across checkpoints would.
+// fdatasync, as every Update's journal flush did while the journal grew with
+// each record (an append grows the file, so its flush also carries the file's
+// new length); with --reuse, the same records written over a file already that
+// long, as the journal does now that it keeps its length across checkpoints.
 int syncBench(const Args& args)
 {
     const bool reuse = args.size() == 3 && args[2] == "--reuse";

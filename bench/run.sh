@@ -68,9 +68,11 @@ row() { rows+=("| $1 | $2 | $3 |"); }
 # score run, and beside every timed append, since it drifts on shared machines.
 # In place: one page rewritten and flushed, what every Update paid before the
 # journal. Append: a 4-page Update's journal record appended and flushed, what
-# every Update pays now (the file's new length goes to the disk with it).
-# Reuse: the same records written over space the file already has, what a
-# journal that kept its length across checkpoints would pay.
+# every Update paid while the journal grew with each record (the file's new
+# length goes to the disk with it). Reuse: the same records written over space
+# the file already has, what every Update pays now that the journal keeps its
+# length (it grows in steps of zeros written once, and a checkpoint writes a
+# new header over the old one).
 sync_us() { value median_us "$("$bin/korvex_bench" sync "$work/sync.scratch" "${1:-300}")"; }
 append_us() { value median_us "$("$bin/korvex_bench" sync "$work/sync.scratch" "${1:-300}" --append)"; }
 reuse_us() { value median_us "$("$bin/korvex_bench" sync "$work/sync.scratch" "${1:-300}" --reuse)"; }
@@ -93,10 +95,10 @@ row "Disk: one page written in place and fdatasync, median" "$(fmt 0 "$sync") us
     "one flush a row, the old protocol's floor: $(rate "$sync") rows/s"
 row "Disk: one journal record (4 pages, $(value bytes "$("$bin/korvex_bench" sync "$work/sync.scratch" 1 --append)") bytes) appended and fdatasync, median" \
     "$(fmt 0 "$append") us (before $(fmt 0 "$append_before"), after $(fmt 0 "$append_after"))" \
-    "the journal's floor: $(rate "$append") rows/s"
+    "what the journal paid while each record grew it: $(rate "$append") rows/s"
 row "Disk: the same record written over space the file already has and fdatasync, median" \
     "$(fmt 0 "$reuse") us (before $(fmt 0 "$reuse_before"), after $(fmt 0 "$reuse_after"))" \
-    "a journal that kept its length would flush at this floor: $(rate "$reuse") rows/s"
+    "the journal's floor, now that it keeps its length: $(rate "$reuse") rows/s"
 row "Scores, delay 0, 30 sections x 15 tables x 13 rounds x 2 boards ($(value rows "$out") rows), one journal flush each row" \
     "$(fmt 0 "$(value rows_per_s "$out")") rows/s, $(fmt 2 "$(value writes_per_row "$out")") write calls/row (the pages, the journal record and its applied mark), $(fmt 0 "$(value cpu_us_per_row "$out")") us CPU/row ($(fmt 0 "$(value system_us_per_row "$out")") of it in the kernel)" \
     "floor: 4 pages (data page, table definition, a leaf of each of 2 indexes), plus a map page now and then, and 2 journal writes"
