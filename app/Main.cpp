@@ -12,7 +12,7 @@
 #include "app/MessageBoxPrompter.h"
 #include "app/Settings.h"
 #include "jet/Notice.h"
-#include "jet/WriteTransaction.h"
+#include "jet/io/WriteTransaction.h"
 
 namespace korvex {
 

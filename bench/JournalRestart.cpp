@@ -4,7 +4,7 @@
 #include <iostream>
 
 #include "bench/BenchCommands.h"
-#include "jet/Journal.h"
+#include "jet/io/Journal.h"
 
 namespace korvex::bench {
 

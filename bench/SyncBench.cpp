@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "bench/BenchCommands.h"
-#include "jet/Journal.h"
+#include "jet/io/Journal.h"
 
 namespace korvex::bench {
 

@@ -1,7 +1,7 @@
 #include "jet/Connection.h"
 
 #include "jet/OpenObjects.h"
-#include "jet/WriteTransaction.h"
+#include "jet/io/WriteTransaction.h"
 
 namespace jet {
 

@@ -1,16 +1,16 @@
 #include "jet/CreateDatabase.h"
 
-#include "jet/BatchRowAppend.h"
-#include "jet/CreateErrors.h"
-#include "jet/DataPageEdit.h"
+#include "jet/table/BatchRowAppend.h"
+#include "jet/table/CreateErrors.h"
+#include "jet/format/DataPageEdit.h"
 #include "jet/Error.h"
-#include "jet/Header.h"
-#include "jet/IndexPage.h"
-#include "jet/MemoryStorage.h"
-#include "jet/PutBytes.h"
-#include "jet/SystemTableLayouts.h"
-#include "jet/TableDefEncode.h"
-#include "jet/WriteTransaction.h"
+#include "jet/format/Header.h"
+#include "jet/index/IndexPage.h"
+#include "jet/io/MemoryStorage.h"
+#include "jet/format/PutBytes.h"
+#include "jet/table/SystemTableLayouts.h"
+#include "jet/table/TableDefEncode.h"
+#include "jet/io/WriteTransaction.h"
 
 #include <cerrno>
 #include <cstring>

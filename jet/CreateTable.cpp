@@ -1,16 +1,16 @@
 #include "jet/CreateTable.h"
 
-#include "jet/BatchRowAppend.h"
-#include "jet/CreateErrors.h"
-#include "jet/DataPageEdit.h"
+#include "jet/table/BatchRowAppend.h"
+#include "jet/table/CreateErrors.h"
+#include "jet/format/DataPageEdit.h"
 #include "jet/Error.h"
-#include "jet/FileLock.h"
-#include "jet/WriteTransaction.h"
-#include "jet/IndexKey.h"
-#include "jet/IndexPage.h"
-#include "jet/TableDefEncode.h"
-#include "jet/TextEncode.h"
-#include "jet/UsageMapEdit.h"
+#include "jet/io/FileLock.h"
+#include "jet/io/WriteTransaction.h"
+#include "jet/index/IndexKey.h"
+#include "jet/index/IndexPage.h"
+#include "jet/table/TableDefEncode.h"
+#include "jet/format/TextEncode.h"
+#include "jet/format/UsageMapEdit.h"
 
 #include <algorithm>
 #include <chrono>

@@ -13,7 +13,7 @@
 
 #include "jet/Database.h"
 #include "jet/Database.h"
-#include "jet/TableLayout.h"
+#include "jet/table/TableLayout.h"
 
 #include <optional>
 #include <string>

@@ -1,10 +1,10 @@
 #pragma once
 // A forward cursor over all rows of one table in stored order.
 
-#include "jet/PageCache.h"
-#include "jet/RowDecoder.h"
-#include "jet/TableDef.h"
-#include "jet/TableScan.h"
+#include "jet/io/PageCache.h"
+#include "jet/table/RowDecoder.h"
+#include "jet/table/TableDef.h"
+#include "jet/table/TableScan.h"
 #include "jet/Value.h"
 
 #include <memory>

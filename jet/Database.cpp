@@ -1,6 +1,6 @@
 #include "jet/Database.h"
 
-#include "jet/TextCodec.h"
+#include "jet/format/TextCodec.h"
 
 #include <algorithm>
 

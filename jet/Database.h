@@ -7,12 +7,12 @@
 //   jet::Cursor c = db.openCursor("RoundData");
 //   for (; !c.atEnd(); c.moveNext()) c.field("Table").toInt16();
 
-#include "jet/Catalog.h"
+#include "jet/table/Catalog.h"
 #include "jet/Cursor.h"
-#include "jet/FilePageSource.h"
-#include "jet/Header.h"
-#include "jet/PageCache.h"
-#include "jet/TableDef.h"
+#include "jet/io/FilePageSource.h"
+#include "jet/format/Header.h"
+#include "jet/io/PageCache.h"
+#include "jet/table/TableDef.h"
 
 #include <map>
 #include <memory>

@@ -1,5 +1,5 @@
 #include "jet/OpenObjects.h"
-#include "jet/WriteTransaction.h"
+#include "jet/io/WriteTransaction.h"
 
 #include "jet/Connection.h"
 #include "jet/Recordset.h"

@@ -1,7 +1,7 @@
 #include "jet/ReadSnapshot.h"
 
 #include "jet/Database.h"
-#include "jet/Storage.h"
+#include "jet/io/Storage.h"
 
 namespace jet {
 

@@ -18,7 +18,7 @@
 // in use.
 // A database that never was a file (MemoryPageSource) takes no lock.
 
-#include "jet/FileLock.h"
+#include "jet/io/FileLock.h"
 
 #include <chrono>
 #include <memory>

@@ -11,7 +11,7 @@
 
 #include "eventdb/EventDatabase.h"
 #include "jet/Connection.h"
-#include "jet/FileLock.h"
+#include "jet/io/FileLock.h"
 #include "jet/ReadSnapshot.h"
 #include "support/TempCopy.h"
 

@@ -5,7 +5,7 @@
 
 #include "eventdb/EventDatabase.h"
 #include "eventdb/UpdateRound.h"
-#include "jet/FileLock.h"
+#include "jet/io/FileLock.h"
 #include "support/DeleteRows.h"
 #include "support/RecordingView.h"
 #include "support/TableRows.h"

@@ -2,7 +2,7 @@
 
 #include "jet/Check.h"
 #include "jet/Database.h"
-#include "jet/MemoryPageSource.h"
+#include "jet/io/MemoryPageSource.h"
 
 #include <memory>
 #include <optional>

@@ -7,9 +7,9 @@
 #include "../support/TempCopy.h"
 
 #include "jet/Connection.h"
-#include "jet/DataPage.h"
-#include "jet/IndexPage.h"
-#include "jet/UsageMap.h"
+#include "jet/format/DataPage.h"
+#include "jet/index/IndexPage.h"
+#include "jet/format/UsageMap.h"
 
 #include <gtest/gtest.h>
 

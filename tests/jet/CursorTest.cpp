@@ -3,8 +3,8 @@
 
 #include "FixturePatch.h"
 
-#include "jet/DataPage.h"
-#include "jet/TextCodec.h"
+#include "jet/format/DataPage.h"
+#include "jet/format/TextCodec.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

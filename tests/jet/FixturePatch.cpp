@@ -1,8 +1,8 @@
 #include "FixturePatch.h"
 
-#include "jet/DataPage.h"
-#include "jet/MemoryPageSource.h"
-#include "jet/UsageMap.h"
+#include "jet/format/DataPage.h"
+#include "jet/io/MemoryPageSource.h"
+#include "jet/format/UsageMap.h"
 
 #include <fstream>
 #include <iterator>

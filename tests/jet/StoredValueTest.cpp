@@ -1,7 +1,7 @@
 // Decoding a stored value of every Jet 4 type from its bytes, with the byte
 // patterns of the format (little-endian; decimal words most significant first).
 
-#include "jet/RowDecoder.h"
+#include "jet/table/RowDecoder.h"
 
 #include <gtest/gtest.h>
 

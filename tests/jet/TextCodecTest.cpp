@@ -1,6 +1,6 @@
 // Text as stored: UCS-2 and compressed unicode, and name folding.
 
-#include "jet/TextCodec.h"
+#include "jet/format/TextCodec.h"
 
 #include <gtest/gtest.h>
 

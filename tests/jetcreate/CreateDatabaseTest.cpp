@@ -5,11 +5,11 @@
 
 #include "jet/Check.h"
 #include "jet/CreateDatabase.h"
-#include "jet/CreateErrors.h"
+#include "jet/table/CreateErrors.h"
 #include "jet/Database.h"
 #include "jet/Error.h"
-#include "jet/MemoryPageSource.h"
-#include "jet/PutBytes.h"
+#include "jet/io/MemoryPageSource.h"
+#include "jet/format/PutBytes.h"
 
 #include <gtest/gtest.h>
 

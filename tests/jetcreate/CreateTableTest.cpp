@@ -8,7 +8,7 @@
 #include "jet/Check.h"
 #include "jet/Connection.h"
 #include "jet/CreateDatabase.h"
-#include "jet/CreateErrors.h"
+#include "jet/table/CreateErrors.h"
 #include "jet/Error.h"
 
 #include "../jetwrite/WriteFixture.h"

@@ -6,8 +6,8 @@
 #include "IndexTestSupport.h"
 #include "MemoryIndexPageStore.h"
 
-#include "jet/IndexKey.h"
-#include "jet/IndexTree.h"
+#include "jet/index/IndexKey.h"
+#include "jet/index/IndexTree.h"
 
 #include <gtest/gtest.h>
 

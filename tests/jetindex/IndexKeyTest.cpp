@@ -1,8 +1,8 @@
 #include "IndexTestSupport.h"
 
 #include "jet/Error.h"
-#include "jet/IndexErrors.h"
-#include "jet/IndexKey.h"
+#include "jet/index/IndexErrors.h"
+#include "jet/index/IndexKey.h"
 
 #include <gtest/gtest.h>
 

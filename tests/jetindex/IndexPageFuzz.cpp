@@ -4,8 +4,8 @@
 #include "MemoryIndexPageStore.h"
 
 #include "jet/Error.h"
-#include "jet/IndexKey.h"
-#include "jet/IndexTree.h"
+#include "jet/index/IndexKey.h"
+#include "jet/index/IndexTree.h"
 
 #include <algorithm>
 #include <cstddef>

@@ -1,8 +1,8 @@
 #include "IndexTestSupport.h"
 
 #include "jet/Error.h"
-#include "jet/IndexKey.h"
-#include "jet/IndexPage.h"
+#include "jet/index/IndexKey.h"
+#include "jet/index/IndexPage.h"
 
 #include <gtest/gtest.h>
 

@@ -2,9 +2,9 @@
 #include "MemoryIndexPageStore.h"
 
 #include "jet/Error.h"
-#include "jet/IndexErrors.h"
-#include "jet/IndexKey.h"
-#include "jet/IndexTree.h"
+#include "jet/index/IndexErrors.h"
+#include "jet/index/IndexKey.h"
+#include "jet/index/IndexTree.h"
 
 #include <gtest/gtest.h>
 

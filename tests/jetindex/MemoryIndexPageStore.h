@@ -3,7 +3,7 @@
 // so tests can tell an untouched store from a changed one.
 
 #include "jet/Error.h"
-#include "jet/IndexPageStore.h"
+#include "jet/index/IndexPageStore.h"
 
 #include <cstdint>
 #include <map>

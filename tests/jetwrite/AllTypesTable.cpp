@@ -1,8 +1,8 @@
 #include "AllTypesTable.h"
 
-#include "jet/DataPageEdit.h"
+#include "jet/format/DataPageEdit.h"
 #include "jet/Database.h"
-#include "jet/UsageMap.h"
+#include "jet/format/UsageMap.h"
 
 #include <cstdint>
 #include <fstream>

@@ -19,7 +19,7 @@
 #include "jet/Connection.h"
 #include "jet/CreateTable.h"
 #include "jet/Notice.h"
-#include "jet/WriteTransaction.h"
+#include "jet/io/WriteTransaction.h"
 
 #include <gtest/gtest.h>
 

@@ -7,8 +7,8 @@
 
 #include "jet/Check.h"
 #include "jet/Connection.h"
-#include "jet/IndexPageStore.h"
-#include "jet/IndexTree.h"
+#include "jet/index/IndexPageStore.h"
+#include "jet/index/IndexTree.h"
 
 #include <gtest/gtest.h>
 

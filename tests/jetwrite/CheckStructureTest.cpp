@@ -4,7 +4,7 @@
 
 #include "jet/Check.h"
 #include "jet/Connection.h"
-#include "jet/DataPage.h"
+#include "jet/format/DataPage.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 
 #include "jet/CalendarValue.h"
 #include "jet/Check.h"
-#include "jet/ColumnProperties.h"
+#include "jet/table/ColumnProperties.h"
 #include "jet/Connection.h"
 
 #include <gtest/gtest.h>

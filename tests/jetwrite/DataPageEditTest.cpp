@@ -1,8 +1,8 @@
 // Data page changes keep every reader's invariants: rows packed from the end
 // in slot order, flags kept, free space = 4082 - sum of rows - 2 per slot.
 
-#include "jet/DataPage.h"
-#include "jet/DataPageEdit.h"
+#include "jet/format/DataPage.h"
+#include "jet/format/DataPageEdit.h"
 
 #include <gtest/gtest.h>
 

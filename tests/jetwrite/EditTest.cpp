@@ -6,8 +6,8 @@
 
 #include "jet/Check.h"
 #include "jet/Connection.h"
-#include "jet/DataPage.h"
-#include "jet/IndexErrors.h"
+#include "jet/format/DataPage.h"
+#include "jet/index/IndexErrors.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // a journal cut at any length, or with any byte changed, gives back exactly
 // the records that are still whole, and never a record that is not.
 
-#include "jet/Journal.h"
+#include "jet/io/Journal.h"
 
 #include <gtest/gtest.h>
 

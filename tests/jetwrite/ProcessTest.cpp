@@ -6,7 +6,7 @@
 
 #include "jet/Check.h"
 #include "jet/Connection.h"
-#include "jet/FileLock.h"
+#include "jet/io/FileLock.h"
 
 #include <gtest/gtest.h>
 

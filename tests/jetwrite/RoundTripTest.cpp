@@ -6,7 +6,7 @@
 
 #include "jet/Check.h"
 #include "jet/Connection.h"
-#include "jet/UsageMap.h"
+#include "jet/format/UsageMap.h"
 
 #include <gtest/gtest.h>
 

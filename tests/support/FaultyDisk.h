@@ -12,7 +12,7 @@
 
 #include "jet/Error.h"
 #include "jet/Database.h"
-#include "jet/FilePageSource.h"
+#include "jet/io/FilePageSource.h"
 
 #include <cstdint>
 #include <filesystem>

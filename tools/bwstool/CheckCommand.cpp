@@ -1,9 +1,9 @@
 #include "Commands.h"
 
 #include "jet/Check.h"
-#include "jet/MemoryPageSource.h"
+#include "jet/io/MemoryPageSource.h"
 #include "jet/ReadSnapshot.h"
-#include "jet/WriteTransaction.h"
+#include "jet/io/WriteTransaction.h"
 
 namespace bwstool {
 

@@ -3,7 +3,7 @@
 #include "ExportFormat.h"
 #include "jet/Database.h"
 #include "jet/ReadSnapshot.h"
-#include "jet/WriteTransaction.h"
+#include "jet/io/WriteTransaction.h"
 
 #include <sstream>
 

@@ -1,0 +1,62 @@
+#include "jet/format/UsageMap.h"
+
+#include "jet/format/DataPage.h"
+
+namespace jet {
+
+namespace {
+
+constexpr std::uint8_t kBitmapPageType = 0x05;
+
+void collectBits(Bytes bitmap, std::uint64_t firstPage, std::vector<std::uint32_t>& out)
+{
+    for (std::size_t i = 0; i < bitmap.size(); ++i) {
+        const std::uint8_t byte = bitmap.data()[i];
+        if (byte == 0)
+            continue;
+        for (int bit = 0; bit < 8; ++bit) {
+            if ((byte & (1u << bit)) == 0)
+                continue;
+            const std::uint64_t page = firstPage + i * 8 + static_cast<unsigned>(bit);
+            if (page > 0xFFFFFFu)
+                return;  // past anything a 3-byte page number can name
+            out.push_back(static_cast<std::uint32_t>(page));
+        }
+    }
+}
+
+}  // namespace
+
+UsageMap readUsageMap(PageCache& pages, RowPointer location)
+{
+    UsageMap map;
+    map.location = location;
+    const RowBytes row = readRow(pages, location.page, location.row, "a usage map pointer");
+    const Bytes b = row.bytes;
+    const std::uint8_t kind = b.u8(0, "a usage map");
+    if (kind == 0) {
+        map.kind = UsageMap::Kind::Inline;
+        map.startPage = b.u32(1, "a usage map");
+        collectBits(b.sub(5, b.size() - 5), map.startPage, map.pages);
+    } else if (kind == 1) {
+        map.kind = UsageMap::Kind::Reference;
+        for (std::size_t pos = 1; pos + 4 <= b.size(); pos += 4) {
+            const std::uint32_t bitmapPage = b.u32(pos);
+            map.bitmapPages.push_back(bitmapPage);
+            if (bitmapPage == 0)
+                continue;
+            const PagePtr page = pages.page(bitmapPage);
+            const Bytes pb = bytesOf(page);
+            if (pb.u8(0) != kBitmapPageType)
+                throwCorrupt("a usage map refers to page " + std::to_string(bitmapPage) +
+                             ", which is not a usage bitmap page");
+            const std::uint64_t first = static_cast<std::uint64_t>(map.bitmapPages.size() - 1) * kPagesPerBitmapPage;
+            collectBits(pb.sub(4, kPageSize - 4), first, map.pages);
+        }
+    } else {
+        throwCorrupt("a usage map has unknown kind " + std::to_string(kind));
+    }
+    return map;
+}
+
+}  // namespace jet

@@ -1,0 +1,295 @@
+#include "jet/format/UsageMapEdit.h"
+
+#include "jet/format/DataPage.h"
+#include "jet/format/DataPageEdit.h"
+#include "jet/format/PutBytes.h"
+#include "jet/format/UsageMap.h"
+
+#include <algorithm>
+#include <bit>
+#include <string>
+#include <vector>
+
+namespace jet {
+
+namespace {
+
+constexpr std::uint8_t kInlineMap = 0x00;
+constexpr std::uint8_t kReferenceMap = 0x01;
+constexpr std::uint8_t kBitmapPageType = 0x05;
+constexpr std::size_t kInlineHeader = 5;
+constexpr std::uint16_t kGlobalGrowth = 64;  // bytes added at a time: 512 pages
+
+struct MapRow {
+    std::uint32_t page;
+    std::uint16_t slot;
+    std::uint16_t start;
+    std::uint16_t length;
+    std::uint8_t kind;
+};
+
+std::string mapAt(RowPointer map)
+{
+    return "page " + std::to_string(map.page) + ": the usage map in row " + std::to_string(map.row);
+}
+
+// The map row as it lies now, from a page whose slot table holds. Taken again
+// before every write, since growing the global map moves rows on page 1.
+MapRow locate(WriteBatch& batch, RowPointer map)
+{
+    if (map.page == 0 || map.page >= batch.pageCountAfter())
+        throwCorrupt("a usage map pointer refers to page " + std::to_string(map.page) + ", past the end of the file");
+    const Page& page = batch.read(map.page);
+    checkDataPage(page, map.page);
+    if (map.row >= pageSlotCount(page))
+        throwCorrupt(mapAt(map) + " does not exist");
+    MapRow r{map.page, map.row, rowStart(page, map.row), rowLength(page, map.row), 0};
+    if (r.length < kInlineHeader)
+        throwCorrupt(mapAt(map) + " is too short");
+    r.kind = page[r.start];
+    if (r.kind != kInlineMap && r.kind != kReferenceMap)
+        throwCorrupt(mapAt(map) + " has unknown kind " + std::to_string(r.kind));
+    return r;
+}
+
+std::vector<std::uint8_t> rowBytes(WriteBatch& batch, const MapRow& r)
+{
+    const Page& page = batch.read(r.page);
+    return {page.begin() + r.start, page.begin() + r.start + r.length};
+}
+
+// A bitmap page a reference map lists: inside the file and of its kind.
+void requireBitmapPage(WriteBatch& batch, const MapRow& r, std::uint32_t bitmapPage)
+{
+    if (bitmapPage >= batch.pageCountAfter() || batch.read(bitmapPage)[0] != kBitmapPageType)
+        throwCorrupt(mapAt({r.page, static_cast<std::uint8_t>(r.slot)}) + " lists page " +
+                     std::to_string(bitmapPage) + " as a bitmap page, which it is not");
+}
+
+bool testBit(const std::uint8_t* bits, std::uint32_t k) { return (bits[k / 8] >> (k % 8)) & 1; }
+void setBit(std::uint8_t* bits, std::uint32_t k, bool on)
+{
+    if (on)
+        bits[k / 8] = static_cast<std::uint8_t>(bits[k / 8] | (1u << (k % 8)));
+    else
+        bits[k / 8] = static_cast<std::uint8_t>(bits[k / 8] & ~(1u << (k % 8)));
+}
+
+// The highest set bit of a bitmap, or -1 when none is set.
+long highestBit(const std::uint8_t* bits, std::size_t bytes)
+{
+    for (std::size_t i = bytes; i-- > 0;)
+        if (bits[i] != 0)
+            return static_cast<long>(i * 8 + 7 - static_cast<std::size_t>(std::countl_zero(bits[i])));
+    return -1;
+}
+
+// An object's map (a table's, an index's, a long-value column's), checked to
+// be in range before anything reads or changes it: every page it holds lies
+// inside the file, an inline map starts inside the file, a reference map
+// lists only bitmap pages. It never lives on page 1, whose rows move when the
+// global map grows (and whose row 0 means the opposite).
+MapRow locateObjectMap(WriteBatch& batch, RowPointer map)
+{
+    if (map.page == 1)
+        throwCorrupt("page 1: a table or index takes row " + std::to_string(map.row) +
+                     " of the global usage map's page for its own usage map");
+    const MapRow r = locate(batch, map);
+    const std::uint64_t end = batch.pageCountAfter();
+    const auto outOfRange = [&](std::uint64_t page, const char* what) {
+        throwCorrupt(mapAt(map) + " " + what + " page " + std::to_string(page) + ", past the end of the file");
+    };
+    const std::uint8_t* row = batch.read(r.page).data() + r.start;
+    if (r.kind == kInlineMap) {
+        const std::uint64_t first = get32(row + 1);
+        if (first > end)
+            outOfRange(first, "starts at");
+        const long high = highestBit(row + kInlineHeader, r.length - kInlineHeader);
+        if (high >= 0 && first + static_cast<std::uint64_t>(high) >= end)
+            outOfRange(first + static_cast<std::uint64_t>(high), "holds");
+        return r;
+    }
+    for (std::size_t i = 0; 1 + 4 * i + 4 <= r.length; ++i) {
+        const std::uint32_t bitmapPage = get32(batch.read(r.page).data() + r.start + 1 + 4 * i);
+        if (bitmapPage == 0)
+            continue;
+        requireBitmapPage(batch, r, bitmapPage);
+        const long high = highestBit(batch.read(bitmapPage).data() + 4, kPageSize - 4);
+        if (high >= 0 && std::uint64_t(i) * kPagesPerBitmapPage + static_cast<std::uint64_t>(high) >= end)
+            outOfRange(std::uint64_t(i) * kPagesPerBitmapPage + static_cast<std::uint64_t>(high), "holds");
+    }
+    return r;
+}
+
+// The pages an object map holds, ascending; the map was located as an
+// object map, so all of them lie inside the file.
+std::vector<std::uint32_t> setPages(WriteBatch& batch, const MapRow& r)
+{
+    const std::vector<std::uint8_t> row = rowBytes(batch, r);
+    std::vector<std::uint32_t> pages;
+    if (r.kind == kInlineMap) {
+        const std::uint32_t first = get32(row.data() + 1);
+        for (std::uint32_t k = 0; k < (row.size() - kInlineHeader) * 8; ++k)
+            if (testBit(row.data() + kInlineHeader, k))
+                pages.push_back(first + k);
+        return pages;
+    }
+    for (std::size_t i = 0; 1 + 4 * i + 4 <= row.size(); ++i) {
+        const std::uint32_t bitmapPage = get32(row.data() + 1 + 4 * i);
+        if (bitmapPage == 0)
+            continue;
+        const Page& bp = batch.read(bitmapPage);
+        for (std::uint32_t k = 0; k < kPagesPerBitmapPage; ++k)
+            if (testBit(bp.data() + 4, k))
+                pages.push_back(static_cast<std::uint32_t>(i * kPagesPerBitmapPage + k));
+    }
+    return pages;
+}
+
+void writeRow(WriteBatch& batch, const MapRow& r, const std::vector<std::uint8_t>& row, WriteRole role)
+{
+    const MapRow now = locate(batch, {r.page, static_cast<std::uint8_t>(r.slot)});
+    if (now.length != row.size())
+        throwCorrupt(mapAt({r.page, static_cast<std::uint8_t>(r.slot)}) + " changed its length during the change");
+    Page& page = batch.modify(r.page, role);
+    std::copy(row.begin(), row.end(), page.begin() + now.start);
+}
+
+void setInReference(WriteBatch& batch, const MapRow& r, std::uint32_t page, bool on, WriteRole role)
+{
+    const std::size_t index = page / kPagesPerBitmapPage;
+    const std::size_t pointerAt = 1 + 4 * index;
+    if (pointerAt + 4 > r.length)
+        throw Error(err::kIo, "the database would grow past what its usage maps can describe");
+    const RowPointer at{r.page, static_cast<std::uint8_t>(r.slot)};
+    std::uint32_t bitmapPage = get32(batch.read(r.page).data() + locate(batch, at).start + pointerAt);
+    if (bitmapPage == 0) {
+        if (!on)
+            return;
+        Page image{};
+        image[0] = kBitmapPageType;
+        image[1] = 0x01;
+        bitmapPage = allocatePage(batch, image);
+        const MapRow now = locate(batch, at);
+        if (now.kind != kReferenceMap || pointerAt + 4 > now.length)
+            throwCorrupt(mapAt(at) + " changed its form during the change");
+        put32(batch.modify(r.page, role).data() + now.start + pointerAt, bitmapPage);
+    } else {
+        requireBitmapPage(batch, r, bitmapPage);
+    }
+    Page& bp = batch.modify(bitmapPage, role);
+    setBit(bp.data() + 4, static_cast<std::uint32_t>(page % kPagesPerBitmapPage), on);
+}
+
+void convertToReference(WriteBatch& batch, const MapRow& r, std::vector<std::uint32_t> pages, WriteRole role)
+{
+    std::vector<std::uint8_t> row(r.length, 0);
+    row[0] = kReferenceMap;
+    writeRow(batch, r, row, role);
+    for (std::uint32_t p : pages)
+        setInReference(batch, r, p, true, role);
+}
+
+void setGlobalBit(WriteBatch& batch, std::uint32_t page, bool free)
+{
+    const MapRow r = locate(batch, RowPointer{1, 0});
+    std::vector<std::uint8_t> row = rowBytes(batch, r);
+    if (r.kind != kInlineMap)
+        throw Error(err::kUnrecognisedFormat, "the global usage map of this file has a form this engine does not write");
+    const std::uint32_t first = get32(row.data() + 1);
+    if (page < first)
+        return;  // before the map: taken as in use already
+    const std::uint32_t k = page - first;
+    if (k >= (row.size() - kInlineHeader) * 8) {
+        const std::size_t needed = kInlineHeader + k / 8 + 1;
+        const std::size_t grown = ((needed - kInlineHeader + kGlobalGrowth - 1) / kGlobalGrowth) * kGlobalGrowth +
+                                  kInlineHeader;
+        if (free)
+            return;  // past the map: free already
+        row.resize(grown, 0xFF);  // pages past the end of the file are free
+        Page& page1 = batch.modify(1, WriteRole::GlobalMap);
+        setBit(row.data() + kInlineHeader, k, false);
+        if (!replaceRow(page1, 0, row))
+            throw Error(err::kIo, "the database would grow past what its global usage map can describe");
+        return;
+    }
+    setBit(row.data() + kInlineHeader, k, free);
+    Page& page1 = batch.modify(1, WriteRole::GlobalMap);
+    std::copy(row.begin(), row.end(), page1.begin() + r.start);
+}
+
+}  // namespace
+
+std::uint32_t allocatePage(WriteBatch& batch, const Page& image)
+{
+    const std::uint32_t number = batch.appendPage();
+    batch.modify(number, WriteRole::NewPage) = image;
+    setGlobalBit(batch, number, false);
+    return number;
+}
+
+void freePage(WriteBatch& batch, std::uint32_t page)
+{
+    Page& image = batch.modify(page, WriteRole::Index);
+    std::fill(image.begin(), image.begin() + 4, 0);
+    setGlobalBit(batch, page, true);
+}
+
+void addToUsageMap(WriteBatch& batch, RowPointer map, std::uint32_t page, WriteRole role)
+{
+    const MapRow r = locateObjectMap(batch, map);
+    std::vector<std::uint8_t> row = rowBytes(batch, r);
+    if (r.kind == kReferenceMap) {
+        setInReference(batch, r, page, true, role);
+        return;
+    }
+    const std::uint32_t capacity = static_cast<std::uint32_t>(row.size() - kInlineHeader) * 8;
+    const std::uint32_t first = get32(row.data() + 1);
+    if (page >= first && page - first < capacity) {
+        setBit(row.data() + kInlineHeader, page - first, true);
+        writeRow(batch, r, row, role);
+        return;
+    }
+    std::vector<std::uint32_t> pages = setPages(batch, r);
+    pages.push_back(page);
+    const auto [lo, hi] = std::minmax_element(pages.begin(), pages.end());
+    const std::uint32_t newFirst = *lo / 8 * 8;
+    if (*hi - newFirst < capacity) {
+        std::fill(row.begin() + 1, row.end(), 0);
+        put32(row.data() + 1, newFirst);
+        for (std::uint32_t p : pages)
+            setBit(row.data() + kInlineHeader, p - newFirst, true);
+        writeRow(batch, r, row, role);
+        return;
+    }
+    convertToReference(batch, r, pages, role);
+}
+
+void removeFromUsageMap(WriteBatch& batch, RowPointer map, std::uint32_t page, WriteRole role)
+{
+    const MapRow r = locateObjectMap(batch, map);
+    std::vector<std::uint8_t> row = rowBytes(batch, r);
+    if (r.kind == kReferenceMap) {
+        setInReference(batch, r, page, false, role);
+        return;
+    }
+    const std::uint32_t first = get32(row.data() + 1);
+    if (page < first || page - first >= (row.size() - kInlineHeader) * 8)
+        return;
+    setBit(row.data() + kInlineHeader, page - first, false);
+    writeRow(batch, r, row, role);
+}
+
+bool usageMapContains(WriteBatch& batch, RowPointer map, std::uint32_t page)
+{
+    const std::vector<std::uint32_t> pages = setPages(batch, locateObjectMap(batch, map));
+    return std::binary_search(pages.begin(), pages.end(), page);
+}
+
+std::uint32_t lastPageInUsageMap(WriteBatch& batch, RowPointer map)
+{
+    const std::vector<std::uint32_t> pages = setPages(batch, locateObjectMap(batch, map));
+    return pages.empty() ? 0 : pages.back();
+}
+
+}  // namespace jet

@@ -1,0 +1,61 @@
+#pragma once
+// One index page (0x03 node, 0x04 leaf) decoded into its header fields and
+// full entries, and encoded back. Entries have no length fields on disk: a
+// 453-byte mask marks where each one ends, and all but the first may omit a
+// prefix they share with the first.
+
+#include "jet/index/IndexEntry.h"
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+namespace jet {
+
+inline constexpr std::size_t kIndexPageSize = 4096;
+using IndexPageImage = std::array<uint8_t, kIndexPageSize>;
+
+struct IndexPage {
+    static constexpr uint8_t kNodeType = 0x03;
+    static constexpr uint8_t kLeafType = 0x04;
+    static constexpr std::size_t kEntriesOffset = 480;
+    static constexpr std::size_t kMaxEntryBytes = kIndexPageSize - kEntriesOffset;  // 3616
+
+    bool leaf = true;
+    uint32_t tdefPage = 0;
+    uint32_t prevPage = 0;
+    uint32_t nextPage = 0;
+    uint32_t childTailPage = 0;  // nodes with two or more children: the rightmost one
+    uint8_t unknown26 = 0;       // kept as read
+    std::vector<IndexEntry> entries;
+
+    // Throws jet::Error (err::kCorrupt) naming pageNumber when the page is
+    // not an index page or its mask, prefix or free space are inconsistent.
+    static IndexPage decode(std::span<const uint8_t> image, uint32_t pageNumber);
+
+    // Throws jet::Error (err::kCorrupt) naming pageNumber unless every entry
+    // sorts after the one before it (equal entries included): a search and an
+    // insert position are only meaningful on a page in order.
+    void checkKeyOrder(uint32_t pageNumber) const;
+
+    // Bytes the entries take without, and with the best, prefix compression.
+    std::size_t plainSize() const;
+    std::size_t compressedSize() const;
+    bool fits() const { return compressedSize() <= kMaxEntryBytes; }
+
+    // Writes entries uncompressed when they fit that way, as Jackcess does,
+    // and otherwise without the prefix all keys share (for sorted entries,
+    // that of the first and last).
+    // Throws jet::Error (err::kNotDatabase) when they do not fit at all.
+    IndexPageImage encode(uint32_t pageNumber) const;
+
+    // Size of one entry on this page without compression.
+    std::size_t entrySize(const IndexEntry& e) const { return e.key.size() + (leaf ? 4 : 8); }
+
+private:
+    std::size_t sharedPrefix() const;
+};
+
+}  // namespace jet

@@ -1,0 +1,142 @@
+#include "jet/table/ColumnProperties.h"
+
+#include "jet/format/Bytes.h"
+#include "jet/CalendarValue.h"
+#include "jet/format/TextCodec.h"
+#include "jet/ValueText.h"
+
+#include <cctype>
+#include <ctime>
+#include <vector>
+
+namespace jet {
+
+namespace {
+
+constexpr std::uint16_t kNamesChunk = 0x0080;
+constexpr std::uint16_t kObjectChunk = 0x0000;
+constexpr std::uint16_t kColumnChunk = 0x0001;
+constexpr std::uint8_t kBooleanType = 0x01;
+
+std::string trimmed(std::string s)
+{
+    while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back())))
+        s.pop_back();
+    std::size_t i = 0;
+    while (i < s.size() && std::isspace(static_cast<unsigned char>(s[i])))
+        ++i;
+    return s.substr(i);
+}
+
+std::string lower(std::string s)
+{
+    for (char& c : s)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+}  // namespace
+
+std::map<std::string, ColumnProperties> parseColumnProperties(const Blob& blob)
+{
+    std::map<std::string, ColumnProperties> out;
+    const Bytes b(blob.data(), blob.size());
+    if (blob.size() < 4 || b.u8(0) != 'M' || b.u8(1) != 'R' || b.u8(2) != '2')
+        return out;
+    std::vector<std::string> names;
+    std::size_t pos = 4;
+    try {
+        while (pos + 6 <= blob.size()) {
+            const std::uint32_t length = b.u32(pos);
+            const std::uint16_t type = b.u16(pos + 4);
+            if (length < 6 || !b.fits(pos, length))
+                break;
+            const Bytes chunk = b.sub(pos + 6, length - 6);
+            if (type == kNamesChunk) {
+                for (std::size_t p = 0; p + 2 <= chunk.size();) {
+                    const std::uint16_t n = chunk.u16(p);
+                    names.push_back(decodeUcs2(chunk.sub(p + 2, n)));
+                    p += 2u + n;
+                }
+            } else if (type == kObjectChunk || type == kColumnChunk) {
+                // The leading u32 is not needed: entries follow the name.
+                const std::uint16_t nameLength = chunk.u16(4);
+                ColumnProperties& props = out[foldCase(decodeUcs2(chunk.sub(6, nameLength)))];
+                for (std::size_t p = 6u + nameLength; p + 8 <= chunk.size();) {
+                    const std::uint16_t entryLength = chunk.u16(p);
+                    if (entryLength < 8)
+                        break;
+                    const std::uint8_t dataType = chunk.u8(p + 3);
+                    const std::uint16_t nameIndex = chunk.u16(p + 4);
+                    const std::uint16_t valueLength = chunk.u16(p + 6);
+                    const Bytes value = chunk.sub(p + 8, valueLength);
+                    const std::string name = nameIndex < names.size() ? lower(names[nameIndex]) : std::string();
+                    if (name == "required" && dataType == kBooleanType && valueLength >= 1)
+                        props.required = value.u8(0) != 0;
+                    else if (name == "defaultvalue")
+                        props.defaultValue = decodeText(value);
+                    p += entryLength;
+                }
+            }
+            pos += length;
+        }
+    } catch (const Error&) {
+        // A blob this code cannot follow gives what was read so far.
+    }
+    return out;
+}
+
+std::map<std::string, ColumnProperties> readColumnProperties(Database& db, const std::string& table)
+{
+    const CatalogEntry* entry = db.catalog().findTable(table);
+    if (entry == nullptr)
+        return {};
+    try {
+        Cursor objects = db.openCursor("MSysObjects");
+        for (; !objects.atEnd(); objects.moveNext()) {
+            if (objects.field("Id").toInt32() != entry->id)
+                continue;
+            const Value blob = objects.field("LvProp");
+            if (blob.type() != ValueType::Binary)
+                return {};
+            return parseColumnProperties(blob.asBinary());
+        }
+    } catch (const Error&) {
+        // No properties to be had: writers fall back to Null.
+    }
+    return {};
+}
+
+std::optional<Value> evaluateDefault(const std::string& expression)
+{
+    std::string e = trimmed(expression);
+    if (!e.empty() && e.front() == '=')
+        e = trimmed(e.substr(1));
+    if (e.size() >= 2 && (e.front() == '"' || e.front() == '\'') && e.back() == e.front()) {
+        std::string text;
+        for (std::size_t i = 1; i + 1 < e.size(); ++i) {
+            text += e[i];
+            if (e[i] == e.front() && i + 2 < e.size() && e[i + 1] == e.front())
+                ++i;  // a doubled quote stands for one
+        }
+        return Value::text(text);
+    }
+    const std::string word = lower(e);
+    if (word == "true" || word == "yes" || word == "on")
+        return Value::boolean(true);
+    if (word == "false" || word == "no" || word == "off")
+        return Value::boolean(false);
+    if (word == "date()" || word == "time()" || word == "now()") {
+        const std::time_t now = std::time(nullptr);
+        std::tm local{};
+        localtime_r(&now, &local);
+        const double day = daysOf({local.tm_year + 1900, local.tm_mon + 1, local.tm_mday});
+        const double time = dayFractionOf({local.tm_hour, local.tm_min, local.tm_sec});
+        return Value::dateTime(word == "date()" ? day : word == "time()" ? time : day + time);
+    }
+    if (const auto number = parseNumber(e))
+        return Value::dbl(*number);
+    return std::nullopt;
+}
+
+}  // namespace jet
