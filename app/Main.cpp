@@ -12,7 +12,7 @@
 #include "app/MessageBoxPrompter.h"
 #include "app/Settings.h"
 #include "jet/Notice.h"
-#include "jet/io/WriteTransaction.h"
+#include "jet/OpenObjects.h"
 
 namespace korvex {
 

@@ -1,5 +1,4 @@
 #include "jet/OpenObjects.h"
-#include "jet/io/WriteTransaction.h"
 
 #include "jet/Connection.h"
 #include "jet/Recordset.h"

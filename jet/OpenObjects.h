@@ -15,8 +15,12 @@ void add(Connection* c);
 void remove(Connection* c);
 }  // namespace openobjects
 
-// Closes every open recordset, then every open connection. Never throws.
+// Closes every open recordset, then every open connection, then finishes
+// the journals (below). Never throws.
 void closeEverything();
+// Flushes every file this process wrote and removes its journal: a
+// program's last act, so that nothing is left beside the file. Never throws.
+void finishJournals();
 // How many are open (for tests and diagnostics).
 int openRecordsetCount();
 int openConnectionCount();

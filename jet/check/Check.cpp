@@ -1,6 +1,8 @@
 #include "jet/Check.h"
 
 #include "jet/check/CheckStructure.h"
+#include "jet/io/MemoryPageSource.h"
+#include "jet/io/WriteTransaction.h"
 
 #include "jet/format/DataPage.h"
 #include "jet/table/RowDecoder.h"
@@ -183,6 +185,20 @@ std::vector<std::string> checkDatabase(Database& db)
     std::vector<std::string> problems = Checker(db).run();
     std::vector<std::string> more = checkStructure(db);
     problems.insert(problems.end(), more.begin(), more.end());
+    return problems;
+}
+
+std::optional<std::string> unrecoveredChange(Database& db) { return WriteTransaction::unrecoveredChange(db); }
+
+std::vector<std::string> checkFile(Database& db)
+{
+    const std::optional<std::string> pending = unrecoveredChange(db);
+    if (!pending)
+        return checkDatabase(db);
+    Database recovered = Database::open(std::make_unique<MemoryPageSource>(WriteTransaction::imageAfterRecovery(db)));
+    std::vector<std::string> problems{*pending};
+    const std::vector<std::string> found = checkDatabase(recovered);
+    problems.insert(problems.end(), found.begin(), found.end());
     return problems;
 }
 

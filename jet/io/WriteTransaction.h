@@ -20,6 +20,7 @@
 // to finish the change, or that shows it never reached its commit point.
 
 #include "jet/Database.h"
+#include "jet/OpenObjects.h"
 #include "jet/io/Journal.h"
 #include "jet/io/Storage.h"
 #include "jet/io/WriteBatch.h"
@@ -78,8 +79,5 @@ private:
     bool m_committed = false;
 };
 
-// Checkpoints every file this process wrote, removing their journals: a
-// program's last act, so that nothing is left beside the file. Never throws.
-void finishJournals();
 
 }  // namespace jet

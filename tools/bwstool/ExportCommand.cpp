@@ -3,7 +3,7 @@
 #include "ExportFormat.h"
 #include "jet/Database.h"
 #include "jet/ReadSnapshot.h"
-#include "jet/io/WriteTransaction.h"
+#include "jet/Check.h"
 
 #include <sstream>
 
@@ -19,7 +19,7 @@ int exportCommand(const Args& args, std::ostream& out)
     std::ostringstream text;
     {
         jet::ReadSnapshot snapshot(db);
-        if (const auto pending = jet::WriteTransaction::unrecoveredChange(db))
+        if (const auto pending = jet::unrecoveredChange(db))
             throw jet::Error(jet::err::kUnrecoveredJournal, "the file is not whole: " + *pending);
         jet::Cursor cursor = db.openCursor(args[1]);
         const auto& columns = cursor.tableDef().columns();

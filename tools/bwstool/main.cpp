@@ -4,7 +4,7 @@
 
 #include "jet/Error.h"
 #include "jet/Notice.h"
-#include "jet/io/WriteTransaction.h"
+#include "jet/OpenObjects.h"
 
 #include <iostream>
 
