@@ -4,9 +4,13 @@
 #include "jet/ReadSnapshot.h"
 #include "jet/Recordset.h"
 
+#include <atomic>
+
 namespace korvex {
 
 namespace {
+
+std::atomic<std::chrono::milliseconds::rep> g_lockWaitMs{jet::FileLock::kDefaultWait.count()};
 
 jet::Value toValue(const FieldValue& value)
 {
@@ -65,15 +69,17 @@ EventDatabase::~EventDatabase() = default;
 
 EventRecordset EventDatabase::openRecordset(const std::string& table)
 {
-    return EventRecordset(std::make_unique<EventRecordset::Impl>(m_impl->connection.openRecordset(table)));
+    jet::Recordset rows = m_impl->connection.openRecordset(table);
+    rows.setLockWait(lockWait());
+    return EventRecordset(std::make_unique<EventRecordset::Impl>(std::move(rows)));
 }
+
+void EventDatabase::setLockWait(std::chrono::milliseconds wait) { g_lockWaitMs = wait.count(); }
+std::chrono::milliseconds EventDatabase::lockWait() { return std::chrono::milliseconds(g_lockWaitMs.load()); }
 
 void EventDatabase::close() { m_impl->connection.close(); }
 
-EventDatabase::ReadSnapshot::ReadSnapshot(EventDatabase& db)
-    : m_snapshot(std::make_unique<jet::ReadSnapshot>(db.m_impl->connection.database()))
-{
-}
+EventDatabase::ReadSnapshot::ReadSnapshot(EventDatabase& db) : ReadSnapshot(db, lockWait()) {}
 
 EventDatabase::ReadSnapshot::ReadSnapshot(EventDatabase& db, std::chrono::milliseconds wait)
     : m_snapshot(std::make_unique<jet::ReadSnapshot>(db.m_impl->connection.database(), wait))

@@ -65,11 +65,19 @@ public:
     EventRecordset openRecordset(const std::string& table);
     void close();
 
+    // How long an update() and a ReadSnapshot wait for another program's lock
+    // before failing with 3260: the engine's 5 seconds unless changed. One
+    // setting for the whole process, taken when a recordset or a snapshot is
+    // made; tests shorten it to sit out a held lock quickly.
+    static void setLockWait(std::chrono::milliseconds wait);
+    static std::chrono::milliseconds lockWait();
+
     // One consistent read: while it lives no other program's update is half
     // done in what this database reads (readers share the file lock, a writer
     // waits). Take it before opening the recordsets to read; let it go before
     // an update() on this file, which locks the file for itself, and before
-    // anything that waits. 3260 when a writer keeps the file past the wait.
+    // anything that waits. 3260 when a writer keeps the file past the wait
+    // (lockWait() unless given).
     class ReadSnapshot {
     public:
         explicit ReadSnapshot(EventDatabase& db);

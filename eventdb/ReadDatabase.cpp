@@ -1,5 +1,6 @@
 #include "eventdb/ReadDatabase.h"
 
+#include "eventdb/EventDatabase.h"
 #include "eventdb/EventTables.h"
 #include "eventdb/FailureReport.h"
 #include "jet/Database.h"
@@ -47,7 +48,7 @@ bool ReadDatabase(EventView& view, const std::string& db_name, EventSchedule& sc
         {
             // Sections, round rows and settings as of one moment, never part
             // of another program's update.
-            jet::ReadSnapshot snapshot(db);
+            jet::ReadSnapshot snapshot(db, EventDatabase::lockWait());
             ScheduleBuilder builder;
             loadSections(db, builder);
             loadRoundRows(db, builder);

@@ -8,6 +8,7 @@
 #include "jet/index/IndexPage.h"
 #include "jet/io/MemoryStorage.h"
 #include "jet/format/PutBytes.h"
+#include "jet/format/UsageMap.h"
 #include "jet/table/SystemTableLayouts.h"
 #include "jet/table/TableDefEncode.h"
 #include "jet/io/WriteTransaction.h"
@@ -60,10 +61,10 @@ Page headerPage()
     Page page{};
     std::memcpy(page.data(), kHeaderStart, sizeof kHeaderStart);
     for (std::size_t i = 0; i < kHeaderMask.size(); ++i)
-        page[0x18 + i] ^= kHeaderMask[i];
-    put16(page.data() + 0xE00, 0x0101);
-    for (std::size_t i = 1; i < 256; ++i)
-        put16(page.data() + 0xE00 + 2 * i, 0x0100);
+        page[dbheader::kMaskStart + i] ^= kHeaderMask[i];
+    put16(page.data() + dbheader::kCommitState, 0x0101);
+    for (std::size_t i = 1; i < dbheader::kCommitStateWords; ++i)
+        put16(page.data() + dbheader::kCommitState + 2 * i, 0x0100);
     return page;
 }
 
@@ -71,7 +72,7 @@ std::vector<std::uint8_t> inlineMap(const std::vector<std::uint32_t>& pages)
 {
     std::vector<std::uint8_t> row(kMapRowLength, 0);
     for (std::uint32_t p : pages)
-        row[5 + p / 8] |= static_cast<std::uint8_t>(1u << (p % 8));
+        row[usagemap::kInlineBits + p / 8] |= static_cast<std::uint8_t>(1u << (p % 8));
     return row;
 }
 
@@ -80,7 +81,7 @@ Page globalMapPage()
     Page page{};
     initDataPage(page, 1);
     std::vector<std::uint8_t> global(kMapRowLength, 0xFF);
-    std::fill(global.begin(), global.begin() + 5 + kPageCount / 8, 0x00);  // pages 0-15 in use
+    std::fill(global.begin(), global.begin() + usagemap::kInlineBits + kPageCount / 8, 0x00);  // pages 0-15 in use
     appendRow(page, global);
     appendRow(page, std::vector<std::uint8_t>(kMapRowLength, 0));
     return page;
@@ -232,8 +233,11 @@ void createDatabase(const std::string& path)
     const std::string temporary = path + ".korvex-new";
     ::unlink(temporary.c_str());
     const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0)
-        throw Error(errno == ENOSPC ? err::kDiskFull : err::kIo, "cannot create " + path + ": " + std::strerror(errno));
+    if (fd < 0) {
+        const int error = errno;
+        throw Error(error == ENOSPC ? err::kDiskFull : err::kIo, "cannot create " + path + ": " + std::strerror(error))
+            .withOsError(error);
+    }
     int error = 0;
     try {
         PosixFile file(fd, temporary, true);
@@ -241,7 +245,7 @@ void createDatabase(const std::string& path)
         file.sync();
     } catch (const Error& e) {
         ::unlink(temporary.c_str());
-        throw Error(e.number(), "cannot create " + path + ": " + e.description());
+        throw Error(e.number(), "cannot create " + path + ": " + e.description()).withOsError(e.osError());
     }
     if (::link(temporary.c_str(), path.c_str()) != 0)
         error = errno;
@@ -249,7 +253,7 @@ void createDatabase(const std::string& path)
     if (error == EEXIST)
         throw Error(err::kDatabaseExists, "database already exists: " + path);
     if (error != 0)
-        throw Error(err::kIo, "cannot create " + path + ": " + std::strerror(error));
+        throw Error(err::kIo, "cannot create " + path + ": " + std::strerror(error)).withOsError(error);
     const std::string folder = path.find('/') == std::string::npos ? "." : path.substr(0, path.find_last_of('/') + 1);
     const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir >= 0) {

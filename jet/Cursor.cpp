@@ -11,7 +11,7 @@ Cursor::Cursor(std::shared_ptr<void> keepAlive, PageCache& pages, std::shared_pt
 void Cursor::load()
 {
     m_view.reset();
-    m_atEnd = !m_scan.next(m_current);
+    m_atEnd = inTable(m_def->name(), [&] { return !m_scan.next(m_current); });
     if (!m_atEnd)
         m_view.emplace(*m_def, m_current.data.bytes);
 }
@@ -33,14 +33,15 @@ Value Cursor::field(const std::string& name) const
     const Column* column = m_def->findColumn(name);
     if (column == nullptr)
         throw Error(err::kNoSuchField, "item not found in this collection: no field " + name + " in table " +
-                                           m_def->name());
+                                           m_def->name())
+            .withTable(m_def->name());
     return field(*column);
 }
 
 Value Cursor::field(const Column& column) const
 {
     requireRow();
-    return decodeField(m_pages, column, *m_view);
+    return inTable(m_def->name(), [&] { return decodeField(m_pages, column, *m_view); });
 }
 
 RowId Cursor::rowId() const

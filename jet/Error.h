@@ -4,8 +4,11 @@
 // "Error N (description) in procedure ...". The numbers follow the ones that
 // Access users know for the common cases; the descriptions are our own.
 
+#include <cstdint>
 #include <exception>
+#include <optional>
 #include <string>
+#include <utility>
 
 namespace jet {
 
@@ -16,10 +19,10 @@ inline constexpr int kTypeMismatch = 13;      // value cannot be converted
 inline constexpr int kNoCurrentRow = 3021;    // cursor is before the first or after the last row
 inline constexpr int kDuplicateKey = 3022;    // a unique index already holds this key
 inline constexpr int kFileNotFound = 3024;    // no file at that path
-inline constexpr int kNotDatabase = 3049;     // not an Access database, or damaged
+inline constexpr int kNotDatabase = 3049;     // not an Access database at all
 inline constexpr int kFileInUse = 3051;       // cannot open the file (permissions, sharing)
 inline constexpr int kNoSuchTable = 3078;     // no table of that name
-inline constexpr int kReadOnly = 3027;        // database or object is read-only
+inline constexpr int kReadOnly = 3027;        // the database is opened read-only
 inline constexpr int kFieldTooSmall = 3163;   // text longer than the column allows
 inline constexpr int kRowLocked = 3260;       // file stayed locked by another process
 inline constexpr int kUpdateWithoutEdit = 3020;  // Update or setField without Edit or AddNew
@@ -45,8 +48,13 @@ inline constexpr int kCorrupt = 3906;         // a page, pointer or length insid
 // 3907 and 3908 belong to the index code (IndexErrors.h).
 inline constexpr int kBrokenHandle = 3909;    // a failed commit could not be undone; reopen the database
 inline constexpr int kUnrecoveredJournal = 3910;  // an interrupted update waits in the journal beside the file
+inline constexpr int kUnsupported = 3911;     // a limit or a feature of the format this engine does not handle
 }  // namespace err
 
+// Besides the text, what the operator needs to act on: the table involved,
+// the damaged page, and for a failed system call the OS error number. Each is
+// known only where the failure is found or passes through, and the text never
+// changes when one is added.
 class Error : public std::exception {
 public:
     Error(int number, std::string description)
@@ -56,9 +64,37 @@ public:
     const std::string& description() const noexcept { return m_description; }
     const char* what() const noexcept override { return m_description.c_str(); }
 
+    const std::optional<std::string>& table() const noexcept { return m_table; }
+    std::optional<std::uint32_t> page() const noexcept { return m_page; }
+    int osError() const noexcept { return m_osError; }  // errno of the failed call, 0 when none
+
+    Error& withTable(std::string name) & { m_table = std::move(name); return *this; }
+    Error&& withTable(std::string name) && { m_table = std::move(name); return std::move(*this); }
+    Error& withPage(std::uint32_t page) & { m_page = page; return *this; }
+    Error&& withPage(std::uint32_t page) && { m_page = page; return std::move(*this); }
+    Error& withOsError(int error) & { m_osError = error; return *this; }
+    Error&& withOsError(int error) && { m_osError = error; return std::move(*this); }
+
 private:
     int m_number;
     std::string m_description;
+    std::optional<std::string> m_table;
+    std::optional<std::uint32_t> m_page;
+    int m_osError = 0;
 };
+
+// Runs f; a failure on the way out names `table` unless something deeper
+// already named one (a long value's or an index's own table).
+template <class F>
+decltype(auto) inTable(const std::string& table, F&& f)
+{
+    try {
+        return f();
+    } catch (Error& e) {
+        if (!e.table())
+            e.withTable(table);
+        throw;
+    }
+}
 
 }  // namespace jet

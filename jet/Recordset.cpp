@@ -103,9 +103,11 @@ Value newGuid()
 Recordset::Recordset(Database db, const std::string& table)
     : m_db(std::move(db)), m_table(table), m_lockWait(FileLock::kDefaultWait)
 {
-    m_def = m_db.tableDef(table);
-    m_table = m_def->name();
-    m_cursor.emplace(m_db.openCursor(m_table));
+    inTable(table, [&] {
+        m_def = m_db.tableDef(table);
+        m_table = m_def->name();
+        m_cursor.emplace(m_db.openCursor(m_table));
+    });
     openobjects::add(this);
 }
 
@@ -163,7 +165,7 @@ Value Recordset::field(const std::string& name) const
         return column.type == ColumnType::Boolean ? Value::boolean(false) : Value::null();
     if (m_storedRow) {
         const RowView view(*m_def, Bytes(m_storedRow->data(), m_storedRow->size()));
-        return decodeField(m_db.pages(), column, view);
+        return inTable(m_table, [&] { return decodeField(m_db.pages(), column, view); });
     }
     return m_cursor->field(column);
 }
@@ -221,14 +223,16 @@ void Recordset::update()
     if (m_mode == Mode::None)
         throw Error(err::kUpdateWithoutEdit, "update without addNew or edit");
     requireWritable();
-    WriteTransaction transaction(m_db, m_lockWait, m_sync);
-    std::shared_ptr<const TableDef> def = m_db.tableDef(m_table);
-    if (m_mode == Mode::AddNew)
-        commitAdd(*def, transaction.batch());
-    else
-        commitEdit(*def, transaction.batch());
-    m_lastWrites = transaction.commit();
-    m_def = def;
+    inTable(m_table, [&] {
+        WriteTransaction transaction(m_db, m_lockWait, m_sync);
+        std::shared_ptr<const TableDef> def = m_db.tableDef(m_table);
+        if (m_mode == Mode::AddNew)
+            commitAdd(*def, transaction.batch());
+        else
+            commitEdit(*def, transaction.batch());
+        m_lastWrites = transaction.commit();
+        m_def = def;
+    });
     m_mode = Mode::None;
     m_pending.clear();
 }
@@ -261,9 +265,9 @@ void Recordset::commitAdd(const TableDef& def, WriteBatch& batch)
     const std::vector<std::uint8_t> row = encodeRow(def, fields);
     const RowId placed = insertRow(batch, def, row);
     addIndexEntries(batch, def, placed, fields);
-    Page& tdef = batch.modify(def.firstPage(), WriteRole::TableDefinition);
-    put32(tdef.data() + 16, def.rowCount() + 1);
-    put32(tdef.data() + 20, autoNumber);
+    Page& definition = batch.modify(def.firstPage(), WriteRole::TableDefinition);
+    put32(definition.data() + tdef::kRowCount, def.rowCount() + 1);
+    put32(definition.data() + tdef::kAutoNumber, autoNumber);
 }
 
 void Recordset::commitEdit(const TableDef& def, WriteBatch& batch)

@@ -23,7 +23,7 @@ public:
     std::vector<std::string> run()
     {
         std::vector<std::uint32_t> freePages;
-        guarded("global usage map", [&] { freePages = readUsageMap(m_pages, RowPointer{1, 0}).pages; });
+        guarded("global usage map", [&] { freePages = readUsageMap(m_pages, kGlobalUsageMap).pages; });
         const Catalog* catalog = nullptr;
         guarded("catalog", [&] { catalog = &m_db.catalog(); });
         if (catalog == nullptr)
@@ -145,7 +145,7 @@ private:
     {
         const PagePtr page = m_pages.page(number);
         const Bytes b = bytesOf(page);
-        if (b.u8(0) != kDataPageType || b.u32(4) != def.firstPage())
+        if (b.u8(pagehdr::kType) != kDataPageType || b.u32(datapage::kOwner) != def.firstPage())
             return;  // reported by the scan
         const std::uint16_t count = slotCount(b);
         std::size_t lowest = kPageSize;
@@ -154,7 +154,7 @@ private:
             lowest = e.start;
             if (e.overflowStub()) {
                 try {
-                    const RowPointer to = RowPointer::fromRaw(b.u32(e.start, "a relocated row's pointer"));
+                    const RowPointer to = RowPointer::fromRaw(b.u32(e.start + rowstub::kTarget, "a relocated row's pointer"));
                     const RowBytes target = readRow(m_pages, to.page, to.row, "a relocated row");
                     if (!target.extent.overflowTarget())
                         problem("row " + std::to_string(i) + " of page " + std::to_string(number) +
@@ -165,8 +165,8 @@ private:
             }
         }
         const std::size_t expectedFree = lowest - (kDataPageHeader + 2u * count);
-        if (b.u16(2) != expectedFree)
-            problem("page " + std::to_string(number) + " records " + std::to_string(b.u16(2)) +
+        if (b.u16(datapage::kFreeSpace) != expectedFree)
+            problem("page " + std::to_string(number) + " records " + std::to_string(b.u16(datapage::kFreeSpace)) +
                     " free bytes but has " + std::to_string(expectedFree));
     }
 

@@ -45,8 +45,8 @@ public:
         // Owners of all data pages, read once.
         for (std::uint32_t p = 2; p < filePages; ++p) {
             const PagePtr page = m_pages.page(p);
-            if ((*page)[0] == kDataPageType)
-                m_dataPageOwner[p] = Bytes(page->data(), page->size()).u32(4);
+            if ((*page)[pagehdr::kType] == kDataPageType)
+                m_dataPageOwner[p] = Bytes(page->data(), page->size()).u32(datapage::kOwner);
         }
         m_inUse = {0, 1};
         for (const CatalogEntry& e : m_db.catalog().entries())
@@ -129,7 +129,7 @@ private:
                         continue;
                     expected[i].push_back(IndexEntry{key.bytes(), row.id.page, row.id.row, 0});
                 } catch (const Error& e) {
-                    if (e.number() != err::kReadOnly && e.number() != err::kIndexCharacter)
+                    if (e.number() != err::kUnsupported && e.number() != err::kIndexCharacter)
                         throw;
                     skip[i] = true;  // a key this engine cannot build: not the file's fault
                 }
@@ -226,17 +226,17 @@ private:
 
     void checkGlobalMap(std::uint32_t filePages)
     {
-        const RowBytes row = readRow(m_pages, 1, 0, "the global usage map");
+        const RowBytes row = readRow(m_pages, kGlobalUsageMap.page, kGlobalUsageMap.row, "the global usage map");
         const Bytes b = row.bytes;
-        if (b.u8(0) != 0)
+        if (b.u8(usagemap::kKind) != usagemap::kInline)
             return;  // a reference global map: not written by this engine, not checked
-        const std::uint32_t first = b.u32(1);
-        const std::size_t bits = (b.size() - 5) * 8;
+        const std::uint32_t first = b.u32(usagemap::kStartPage);
+        const std::size_t bits = (b.size() - usagemap::kInlineBits) * 8;
         auto isFree = [&](std::uint32_t p) {
             if (p < first || p - first >= bits)
                 return p >= filePages;
             const std::uint32_t k = p - first;
-            return ((b.data()[5 + k / 8] >> (k % 8)) & 1) != 0;
+            return ((b.data()[usagemap::kInlineBits + k / 8] >> (k % 8)) & 1) != 0;
         };
         for (std::uint32_t p : m_inUse)
             if (p < filePages && isFree(p))

@@ -17,6 +17,12 @@ namespace jet {
     throw Error(err::kCorrupt, "the database file is damaged: " + what);
 }
 
+// The same, for damage found on one page that `what` names.
+[[noreturn]] inline void throwCorruptPage(std::uint32_t page, const std::string& what)
+{
+    throw Error(err::kCorrupt, "the database file is damaged: " + what).withPage(page);
+}
+
 class Bytes {
 public:
     Bytes() = default;

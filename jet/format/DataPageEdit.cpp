@@ -27,15 +27,15 @@ struct SlotDamage {
 // after the table's end and no later than the start of the row before it.
 SlotDamage slotTableDamage(const Page& page)
 {
-    if (page[0] != kDataPageType)
+    if (page[pagehdr::kType] != kDataPageType)
         return {"it is not a data page"};
-    const std::size_t count = get16(page.data() + 12);
+    const std::size_t count = get16(page.data() + datapage::kSlotCount);
     const std::size_t tableEnd = kDataPageHeader + 2u * count;
     if (tableEnd > kPageSize)
         return {"its row count is larger than the page can hold", count, count};
     std::size_t end = kPageSize;
     for (std::size_t s = 0; s < count; ++s) {
-        const std::size_t start = slotValue(page, s) & 0x1FFF;
+        const std::size_t start = slotValue(page, s) & datapage::kSlotOffsetMask;
         if (start > end)
             return {"a row offset lies past the end of its row", s, start};
         if (start < tableEnd)
@@ -65,11 +65,11 @@ void requireSound(const Page& page)
 void requireSlot(const Page& page, std::uint16_t slot)
 {
     requireSound(page);
-    if (slot >= get16(page.data() + 12))
+    if (slot >= get16(page.data() + datapage::kSlotCount))
         throwCorrupt("a data page about to be changed has no row " + std::to_string(slot));
 }
 
-std::uint16_t startOf(const Page& page, std::uint16_t slot) { return slotValue(page, slot) & 0x1FFF; }
+std::uint16_t startOf(const Page& page, std::uint16_t slot) { return slotValue(page, slot) & datapage::kSlotOffsetMask; }
 std::uint16_t endOf(const Page& page, std::uint16_t slot)
 {
     return slot == 0 ? static_cast<std::uint16_t>(kPageSize) : startOf(page, static_cast<std::uint16_t>(slot - 1));
@@ -78,14 +78,14 @@ std::uint16_t endOf(const Page& page, std::uint16_t slot)
 // The start of the lowest row (the page's end when it has none); the page is sound.
 std::uint16_t lowestRow(const Page& page)
 {
-    const std::uint16_t count = get16(page.data() + 12);
+    const std::uint16_t count = get16(page.data() + datapage::kSlotCount);
     return count == 0 ? static_cast<std::uint16_t>(kPageSize) : startOf(page, static_cast<std::uint16_t>(count - 1));
 }
 
 void refreshFreeSpace(Page& page)
 {
-    const std::size_t tableEnd = kDataPageHeader + 2u * get16(page.data() + 12);
-    put16(page.data() + 2, static_cast<std::uint16_t>(lowestRow(page) - tableEnd));
+    const std::size_t tableEnd = kDataPageHeader + 2u * get16(page.data() + datapage::kSlotCount);
+    put16(page.data() + datapage::kFreeSpace, static_cast<std::uint16_t>(lowestRow(page) - tableEnd));
 }
 
 }  // namespace
@@ -94,20 +94,20 @@ void checkDataPage(const Page& page, std::uint32_t number)
 {
     const SlotDamage d = slotTableDamage(page);
     if (d.what != nullptr)
-        throwCorrupt("page " + std::to_string(number) + ": " + describe(d));
+        throwCorruptPage(number, "page " + std::to_string(number) + ": " + describe(d));
 }
 
 void initDataPage(Page& page, std::uint32_t owner)
 {
     page.fill(0);
-    page[0] = kDataPageType;
-    page[1] = 0x01;
-    put16(page.data() + 2, static_cast<std::uint16_t>(kPageSize - kDataPageHeader));
-    put32(page.data() + 4, owner);
+    page[pagehdr::kType] = kDataPageType;
+    page[pagehdr::kMarker] = pagehdr::kMarkerValue;
+    put16(page.data() + datapage::kFreeSpace, static_cast<std::uint16_t>(kPageSize - kDataPageHeader));
+    put32(page.data() + datapage::kOwner, owner);
 }
 
-std::uint16_t pageFreeSpace(const Page& page) { return get16(page.data() + 2); }
-std::uint16_t pageSlotCount(const Page& page) { return get16(page.data() + 12); }
+std::uint16_t pageFreeSpace(const Page& page) { return get16(page.data() + datapage::kFreeSpace); }
+std::uint16_t pageSlotCount(const Page& page) { return get16(page.data() + datapage::kSlotCount); }
 
 std::uint16_t rowStart(const Page& page, std::uint16_t slot)
 {
@@ -139,7 +139,7 @@ std::optional<std::uint16_t> appendRow(Page& page, std::span<const std::uint8_t>
     const auto start = static_cast<std::uint16_t>(lowestRow(page) - row.size());
     std::copy(row.begin(), row.end(), page.begin() + start);
     put16(slotAt(page, slot), static_cast<std::uint16_t>(start | (flags & slotflag::kMask)));
-    put16(page.data() + 12, static_cast<std::uint16_t>(slot + 1));
+    put16(page.data() + datapage::kSlotCount, static_cast<std::uint16_t>(slot + 1));
     refreshFreeSpace(page);
     return slot;
 }
@@ -162,7 +162,7 @@ bool replaceRow(Page& page, std::uint16_t slot, std::span<const std::uint8_t> ro
     std::memmove(page.data() + newLowest, page.data() + lowest, static_cast<std::size_t>(oldStart - lowest));
     for (std::uint16_t s = slot; s < count; ++s) {
         const std::uint16_t value = get16(slotAt(page, s));
-        const auto moved = static_cast<std::uint16_t>(static_cast<long>(value & 0x1FFF) - growth);
+        const auto moved = static_cast<std::uint16_t>(static_cast<long>(value & datapage::kSlotOffsetMask) - growth);
         put16(slotAt(page, s), static_cast<std::uint16_t>((value & slotflag::kMask) | moved));
     }
     std::copy(row.begin(), row.end(), page.begin() + static_cast<std::ptrdiff_t>(end - row.size()));
@@ -174,7 +174,7 @@ void setSlotFlags(Page& page, std::uint16_t slot, std::uint16_t flags)
 {
     requireSlot(page, slot);
     const std::uint16_t value = get16(slotAt(page, slot));
-    put16(slotAt(page, slot), static_cast<std::uint16_t>((value & 0x1FFF) | (flags & slotflag::kMask)));
+    put16(slotAt(page, slot), static_cast<std::uint16_t>((value & datapage::kSlotOffsetMask) | (flags & slotflag::kMask)));
 }
 
 }  // namespace jet

@@ -23,7 +23,7 @@ const std::array<std::uint8_t, 128> kHeaderMask = {
 
 namespace {
 
-constexpr std::size_t kMaskStart = 0x18;
+constexpr std::size_t kMaskStart = dbheader::kMaskStart;
 constexpr std::size_t kHeaderBytes = 0xA0;  // everything the checks look at
 constexpr std::uint32_t kMinPages = 3;      // header, global map, catalog definition
 
@@ -31,7 +31,7 @@ const char kJetName[] = "Standard Jet DB";
 const char kAceName[] = "Standard ACE DB";
 const char kMsisamName[] = "MSISAM Database";
 
-bool nameIs(const std::uint8_t* at, const char* name) { return std::memcmp(at, name, 16) == 0; }
+bool nameIs(const std::uint8_t* at, const char* name) { return std::memcmp(at, name, dbheader::kEngineNameLength) == 0; }
 
 [[noreturn]] void truncated()
 {
@@ -51,18 +51,21 @@ Header readHeader(const PageSource& source)
 
     // Recognise the kind of file from as much of the signature as there is.
     static const std::uint8_t kSignature[4] = {0x00, 0x01, 0x00, 0x00};
-    const std::size_t sigSeen = std::min<std::size_t>(head.size(), 4);
-    if (std::memcmp(head.data(), kSignature, sigSeen) != 0)
+    const std::size_t sigSeen = std::min<std::size_t>(head.size(), sizeof kSignature);
+    if (std::memcmp(head.data() + dbheader::kSignature, kSignature, sigSeen) != 0)
         throw Error(err::kNotDatabase, "not an Access database: the file does not start with an Access header");
-    if (head.size() < 0x18) {
-        const std::size_t nameSeen = head.size() > 4 ? std::min<std::size_t>(head.size() - 4, 16) : 0;
-        if (std::memcmp(head.data() + 4, kJetName, nameSeen) == 0 ||
-            std::memcmp(head.data() + 4, kAceName, nameSeen) == 0)
+    if (head.size() < kMaskStart) {
+        const std::size_t nameSeen = head.size() > dbheader::kEngineName
+                                         ? std::min<std::size_t>(head.size() - dbheader::kEngineName,
+                                                                 dbheader::kEngineNameLength)
+                                         : 0;
+        if (std::memcmp(head.data() + dbheader::kEngineName, kJetName, nameSeen) == 0 ||
+            std::memcmp(head.data() + dbheader::kEngineName, kAceName, nameSeen) == 0)
             truncated();
         throw Error(err::kNotDatabase, "not an Access database: the file does not start with an Access header");
     }
-    const std::uint8_t* name = head.data() + 4;
-    const std::uint32_t version = Bytes(head.data(), head.size()).u32(0x14);
+    const std::uint8_t* name = head.data() + dbheader::kEngineName;
+    const std::uint32_t version = Bytes(head.data(), head.size()).u32(dbheader::kVersion);
     if (nameIs(name, kAceName))
         throw Error(err::kAceFormat, "not a Jet 4 database: Access 2007 and later (.accdb, ACE) files are not supported");
     if (nameIs(name, kMsisamName))
@@ -82,11 +85,11 @@ Header readHeader(const PageSource& source)
         head[kMaskStart + i] ^= kHeaderMask[i];
     const Bytes b(head.data(), head.size());
     Header h;
-    h.codePage = b.u16(0x3C);
-    h.databaseKey = b.u32(0x3E);
-    h.sortOrder = b.u16(0x6E);
-    h.sortVersion = b.u8(0x71);
-    std::uint64_t bits = b.u64(0x72);
+    h.codePage = b.u16(dbheader::kCodePage);
+    h.databaseKey = b.u32(dbheader::kDatabaseKey);
+    h.sortOrder = b.u16(dbheader::kSortOrder);
+    h.sortVersion = b.u8(dbheader::kSortVersion);
+    std::uint64_t bits = b.u64(dbheader::kCreated);
     std::memcpy(&h.created, &bits, sizeof bits);
     if (h.databaseKey != 0)
         throw Error(err::kEncrypted, "the database is encrypted; encrypted databases are not supported");
@@ -98,8 +101,8 @@ Header readHeader(const PageSource& source)
         for (int i = 0; i < 4; ++i)
             dateMask[i] = static_cast<std::uint8_t>(days >> (8 * i));
     }
-    for (std::size_t i = 0; i < 40; ++i) {
-        const std::uint8_t raw = b.u8(0x42 + i);
+    for (std::size_t i = 0; i < dbheader::kPasswordLength; ++i) {
+        const std::uint8_t raw = b.u8(dbheader::kPassword + i);
         if (raw != 0 && (raw ^ dateMask[i % 4]) != 0)
             throw Error(err::kPassword, "the database is protected by a password; such databases are not supported");
     }

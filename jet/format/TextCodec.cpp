@@ -73,7 +73,7 @@ std::string decodeUcs2(Bytes stored)
 std::string decodeText(Bytes stored)
 {
     const std::uint8_t* d = stored.data();
-    if (stored.size() < 2 || d[0] != 0xFF || d[1] != 0xFE)
+    if (stored.size() < 2 || d[0] != kCompressedTextMark0 || d[1] != kCompressedTextMark1)
         return decodeUcs2(stored);
     std::string out;
     out.reserve(stored.size());

@@ -9,6 +9,10 @@
 
 namespace jet {
 
+// The two bytes a compressed text starts with.
+inline constexpr std::uint8_t kCompressedTextMark0 = 0xFF;
+inline constexpr std::uint8_t kCompressedTextMark1 = 0xFE;
+
 // Decodes a stored text or memo value (either form).
 std::string decodeText(Bytes stored);
 // Decodes plain UCS-2LE (object names in table definitions are never compressed).

@@ -1,6 +1,7 @@
 #include "jet/format/TextEncode.h"
 
 #include "jet/Error.h"
+#include "jet/format/TextCodec.h"
 
 namespace jet {
 
@@ -65,8 +66,8 @@ std::vector<std::uint8_t> encodeText(const std::u16string& text, bool allowCompr
             compress = false;
     if (compress) {
         out.reserve(2 + text.size());
-        out.push_back(0xFF);
-        out.push_back(0xFE);
+        out.push_back(kCompressedTextMark0);
+        out.push_back(kCompressedTextMark1);
         for (char16_t c : text)
             out.push_back(static_cast<std::uint8_t>(c));
         return out;

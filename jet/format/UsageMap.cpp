@@ -6,8 +6,6 @@ namespace jet {
 
 namespace {
 
-constexpr std::uint8_t kBitmapPageType = 0x05;
-
 void collectBits(Bytes bitmap, std::uint64_t firstPage, std::vector<std::uint32_t>& out)
 {
     for (std::size_t i = 0; i < bitmap.size(); ++i) {
@@ -33,25 +31,25 @@ UsageMap readUsageMap(PageCache& pages, RowPointer location)
     map.location = location;
     const RowBytes row = readRow(pages, location.page, location.row, "a usage map pointer");
     const Bytes b = row.bytes;
-    const std::uint8_t kind = b.u8(0, "a usage map");
-    if (kind == 0) {
+    const std::uint8_t kind = b.u8(usagemap::kKind, "a usage map");
+    if (kind == usagemap::kInline) {
         map.kind = UsageMap::Kind::Inline;
-        map.startPage = b.u32(1, "a usage map");
-        collectBits(b.sub(5, b.size() - 5), map.startPage, map.pages);
-    } else if (kind == 1) {
+        map.startPage = b.u32(usagemap::kStartPage, "a usage map");
+        collectBits(b.sub(usagemap::kInlineBits, b.size() - usagemap::kInlineBits), map.startPage, map.pages);
+    } else if (kind == usagemap::kReference) {
         map.kind = UsageMap::Kind::Reference;
-        for (std::size_t pos = 1; pos + 4 <= b.size(); pos += 4) {
+        for (std::size_t pos = usagemap::kBitmapPages; pos + 4 <= b.size(); pos += 4) {
             const std::uint32_t bitmapPage = b.u32(pos);
             map.bitmapPages.push_back(bitmapPage);
             if (bitmapPage == 0)
                 continue;
             const PagePtr page = pages.page(bitmapPage);
             const Bytes pb = bytesOf(page);
-            if (pb.u8(0) != kBitmapPageType)
+            if (pb.u8(pagehdr::kType) != kBitmapPageType)
                 throwCorrupt("a usage map refers to page " + std::to_string(bitmapPage) +
                              ", which is not a usage bitmap page");
             const std::uint64_t first = static_cast<std::uint64_t>(map.bitmapPages.size() - 1) * kPagesPerBitmapPage;
-            collectBits(pb.sub(4, kPageSize - 4), first, map.pages);
+            collectBits(pb.sub(bitmappage::kBits, kPageSize - bitmappage::kBits), first, map.pages);
         }
     } else {
         throwCorrupt("a usage map has unknown kind " + std::to_string(kind));

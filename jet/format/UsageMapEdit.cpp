@@ -14,10 +14,9 @@ namespace jet {
 
 namespace {
 
-constexpr std::uint8_t kInlineMap = 0x00;
-constexpr std::uint8_t kReferenceMap = 0x01;
-constexpr std::uint8_t kBitmapPageType = 0x05;
-constexpr std::size_t kInlineHeader = 5;
+constexpr std::uint8_t kInlineMap = usagemap::kInline;
+constexpr std::uint8_t kReferenceMap = usagemap::kReference;
+constexpr std::size_t kInlineHeader = usagemap::kInlineBits;
 constexpr std::uint16_t kGlobalGrowth = 64;  // bytes added at a time: 512 pages
 
 struct MapRow {
@@ -42,13 +41,13 @@ MapRow locate(WriteBatch& batch, RowPointer map)
     const Page& page = batch.read(map.page);
     checkDataPage(page, map.page);
     if (map.row >= pageSlotCount(page))
-        throwCorrupt(mapAt(map) + " does not exist");
+        throwCorruptPage(map.page, mapAt(map) + " does not exist");
     MapRow r{map.page, map.row, rowStart(page, map.row), rowLength(page, map.row), 0};
     if (r.length < kInlineHeader)
-        throwCorrupt(mapAt(map) + " is too short");
-    r.kind = page[r.start];
+        throwCorruptPage(map.page, mapAt(map) + " is too short");
+    r.kind = page[r.start + usagemap::kKind];
     if (r.kind != kInlineMap && r.kind != kReferenceMap)
-        throwCorrupt(mapAt(map) + " has unknown kind " + std::to_string(r.kind));
+        throwCorruptPage(map.page, mapAt(map) + " has unknown kind " + std::to_string(r.kind));
     return r;
 }
 
@@ -61,8 +60,8 @@ std::vector<std::uint8_t> rowBytes(WriteBatch& batch, const MapRow& r)
 // A bitmap page a reference map lists: inside the file and of its kind.
 void requireBitmapPage(WriteBatch& batch, const MapRow& r, std::uint32_t bitmapPage)
 {
-    if (bitmapPage >= batch.pageCountAfter() || batch.read(bitmapPage)[0] != kBitmapPageType)
-        throwCorrupt(mapAt({r.page, static_cast<std::uint8_t>(r.slot)}) + " lists page " +
+    if (bitmapPage >= batch.pageCountAfter() || batch.read(bitmapPage)[pagehdr::kType] != kBitmapPageType)
+        throwCorruptPage(r.page, mapAt({r.page, static_cast<std::uint8_t>(r.slot)}) + " lists page " +
                      std::to_string(bitmapPage) + " as a bitmap page, which it is not");
 }
 
@@ -91,17 +90,17 @@ long highestBit(const std::uint8_t* bits, std::size_t bytes)
 // global map grows (and whose row 0 means the opposite).
 MapRow locateObjectMap(WriteBatch& batch, RowPointer map)
 {
-    if (map.page == 1)
-        throwCorrupt("page 1: a table or index takes row " + std::to_string(map.row) +
+    if (map.page == kGlobalUsageMap.page)
+        throwCorruptPage(1, "page 1: a table or index takes row " + std::to_string(map.row) +
                      " of the global usage map's page for its own usage map");
     const MapRow r = locate(batch, map);
     const std::uint64_t end = batch.pageCountAfter();
     const auto outOfRange = [&](std::uint64_t page, const char* what) {
-        throwCorrupt(mapAt(map) + " " + what + " page " + std::to_string(page) + ", past the end of the file");
+        throwCorruptPage(map.page, mapAt(map) + " " + what + " page " + std::to_string(page) + ", past the end of the file");
     };
     const std::uint8_t* row = batch.read(r.page).data() + r.start;
     if (r.kind == kInlineMap) {
-        const std::uint64_t first = get32(row + 1);
+        const std::uint64_t first = get32(row + usagemap::kStartPage);
         if (first > end)
             outOfRange(first, "starts at");
         const long high = highestBit(row + kInlineHeader, r.length - kInlineHeader);
@@ -109,12 +108,12 @@ MapRow locateObjectMap(WriteBatch& batch, RowPointer map)
             outOfRange(first + static_cast<std::uint64_t>(high), "holds");
         return r;
     }
-    for (std::size_t i = 0; 1 + 4 * i + 4 <= r.length; ++i) {
-        const std::uint32_t bitmapPage = get32(batch.read(r.page).data() + r.start + 1 + 4 * i);
+    for (std::size_t i = 0; usagemap::kBitmapPages + 4 * i + 4 <= r.length; ++i) {
+        const std::uint32_t bitmapPage = get32(batch.read(r.page).data() + r.start + usagemap::kBitmapPages + 4 * i);
         if (bitmapPage == 0)
             continue;
         requireBitmapPage(batch, r, bitmapPage);
-        const long high = highestBit(batch.read(bitmapPage).data() + 4, kPageSize - 4);
+        const long high = highestBit(batch.read(bitmapPage).data() + bitmappage::kBits, kPageSize - bitmappage::kBits);
         if (high >= 0 && std::uint64_t(i) * kPagesPerBitmapPage + static_cast<std::uint64_t>(high) >= end)
             outOfRange(std::uint64_t(i) * kPagesPerBitmapPage + static_cast<std::uint64_t>(high), "holds");
     }
@@ -128,19 +127,19 @@ std::vector<std::uint32_t> setPages(WriteBatch& batch, const MapRow& r)
     const std::vector<std::uint8_t> row = rowBytes(batch, r);
     std::vector<std::uint32_t> pages;
     if (r.kind == kInlineMap) {
-        const std::uint32_t first = get32(row.data() + 1);
+        const std::uint32_t first = get32(row.data() + usagemap::kStartPage);
         for (std::uint32_t k = 0; k < (row.size() - kInlineHeader) * 8; ++k)
             if (testBit(row.data() + kInlineHeader, k))
                 pages.push_back(first + k);
         return pages;
     }
-    for (std::size_t i = 0; 1 + 4 * i + 4 <= row.size(); ++i) {
-        const std::uint32_t bitmapPage = get32(row.data() + 1 + 4 * i);
+    for (std::size_t i = 0; usagemap::kBitmapPages + 4 * i + 4 <= row.size(); ++i) {
+        const std::uint32_t bitmapPage = get32(row.data() + usagemap::kBitmapPages + 4 * i);
         if (bitmapPage == 0)
             continue;
         const Page& bp = batch.read(bitmapPage);
         for (std::uint32_t k = 0; k < kPagesPerBitmapPage; ++k)
-            if (testBit(bp.data() + 4, k))
+            if (testBit(bp.data() + bitmappage::kBits, k))
                 pages.push_back(static_cast<std::uint32_t>(i * kPagesPerBitmapPage + k));
     }
     return pages;
@@ -150,7 +149,7 @@ void writeRow(WriteBatch& batch, const MapRow& r, const std::vector<std::uint8_t
 {
     const MapRow now = locate(batch, {r.page, static_cast<std::uint8_t>(r.slot)});
     if (now.length != row.size())
-        throwCorrupt(mapAt({r.page, static_cast<std::uint8_t>(r.slot)}) + " changed its length during the change");
+        throwCorruptPage(r.page, mapAt({r.page, static_cast<std::uint8_t>(r.slot)}) + " changed its length during the change");
     Page& page = batch.modify(r.page, role);
     std::copy(row.begin(), row.end(), page.begin() + now.start);
 }
@@ -158,7 +157,7 @@ void writeRow(WriteBatch& batch, const MapRow& r, const std::vector<std::uint8_t
 void setInReference(WriteBatch& batch, const MapRow& r, std::uint32_t page, bool on, WriteRole role)
 {
     const std::size_t index = page / kPagesPerBitmapPage;
-    const std::size_t pointerAt = 1 + 4 * index;
+    const std::size_t pointerAt = usagemap::kBitmapPages + 4 * index;
     if (pointerAt + 4 > r.length)
         throw Error(err::kIo, "the database would grow past what its usage maps can describe");
     const RowPointer at{r.page, static_cast<std::uint8_t>(r.slot)};
@@ -167,24 +166,24 @@ void setInReference(WriteBatch& batch, const MapRow& r, std::uint32_t page, bool
         if (!on)
             return;
         Page image{};
-        image[0] = kBitmapPageType;
-        image[1] = 0x01;
+        image[pagehdr::kType] = kBitmapPageType;
+        image[pagehdr::kMarker] = pagehdr::kMarkerValue;
         bitmapPage = allocatePage(batch, image);
         const MapRow now = locate(batch, at);
         if (now.kind != kReferenceMap || pointerAt + 4 > now.length)
-            throwCorrupt(mapAt(at) + " changed its form during the change");
+            throwCorruptPage(at.page, mapAt(at) + " changed its form during the change");
         put32(batch.modify(r.page, role).data() + now.start + pointerAt, bitmapPage);
     } else {
         requireBitmapPage(batch, r, bitmapPage);
     }
     Page& bp = batch.modify(bitmapPage, role);
-    setBit(bp.data() + 4, static_cast<std::uint32_t>(page % kPagesPerBitmapPage), on);
+    setBit(bp.data() + bitmappage::kBits, static_cast<std::uint32_t>(page % kPagesPerBitmapPage), on);
 }
 
 void convertToReference(WriteBatch& batch, const MapRow& r, std::vector<std::uint32_t> pages, WriteRole role)
 {
     std::vector<std::uint8_t> row(r.length, 0);
-    row[0] = kReferenceMap;
+    row[usagemap::kKind] = kReferenceMap;
     writeRow(batch, r, row, role);
     for (std::uint32_t p : pages)
         setInReference(batch, r, p, true, role);
@@ -192,11 +191,11 @@ void convertToReference(WriteBatch& batch, const MapRow& r, std::vector<std::uin
 
 void setGlobalBit(WriteBatch& batch, std::uint32_t page, bool free)
 {
-    const MapRow r = locate(batch, RowPointer{1, 0});
+    const MapRow r = locate(batch, kGlobalUsageMap);
     std::vector<std::uint8_t> row = rowBytes(batch, r);
     if (r.kind != kInlineMap)
         throw Error(err::kUnrecognisedFormat, "the global usage map of this file has a form this engine does not write");
-    const std::uint32_t first = get32(row.data() + 1);
+    const std::uint32_t first = get32(row.data() + usagemap::kStartPage);
     if (page < first)
         return;  // before the map: taken as in use already
     const std::uint32_t k = page - first;
@@ -207,14 +206,14 @@ void setGlobalBit(WriteBatch& batch, std::uint32_t page, bool free)
         if (free)
             return;  // past the map: free already
         row.resize(grown, 0xFF);  // pages past the end of the file are free
-        Page& page1 = batch.modify(1, WriteRole::GlobalMap);
+        Page& page1 = batch.modify(kGlobalUsageMap.page, WriteRole::GlobalMap);
         setBit(row.data() + kInlineHeader, k, false);
-        if (!replaceRow(page1, 0, row))
+        if (!replaceRow(page1, kGlobalUsageMap.row, row))
             throw Error(err::kIo, "the database would grow past what its global usage map can describe");
         return;
     }
     setBit(row.data() + kInlineHeader, k, free);
-    Page& page1 = batch.modify(1, WriteRole::GlobalMap);
+    Page& page1 = batch.modify(kGlobalUsageMap.page, WriteRole::GlobalMap);
     std::copy(row.begin(), row.end(), page1.begin() + r.start);
 }
 
@@ -231,7 +230,7 @@ std::uint32_t allocatePage(WriteBatch& batch, const Page& image)
 void freePage(WriteBatch& batch, std::uint32_t page)
 {
     Page& image = batch.modify(page, WriteRole::Index);
-    std::fill(image.begin(), image.begin() + 4, 0);
+    std::fill(image.begin(), image.begin() + pagehdr::kClearedWhenFreed, 0);
     setGlobalBit(batch, page, true);
 }
 
@@ -244,7 +243,7 @@ void addToUsageMap(WriteBatch& batch, RowPointer map, std::uint32_t page, WriteR
         return;
     }
     const std::uint32_t capacity = static_cast<std::uint32_t>(row.size() - kInlineHeader) * 8;
-    const std::uint32_t first = get32(row.data() + 1);
+    const std::uint32_t first = get32(row.data() + usagemap::kStartPage);
     if (page >= first && page - first < capacity) {
         setBit(row.data() + kInlineHeader, page - first, true);
         writeRow(batch, r, row, role);
@@ -255,8 +254,8 @@ void addToUsageMap(WriteBatch& batch, RowPointer map, std::uint32_t page, WriteR
     const auto [lo, hi] = std::minmax_element(pages.begin(), pages.end());
     const std::uint32_t newFirst = *lo / 8 * 8;
     if (*hi - newFirst < capacity) {
-        std::fill(row.begin() + 1, row.end(), 0);
-        put32(row.data() + 1, newFirst);
+        std::fill(row.begin() + usagemap::kStartPage, row.end(), 0);
+        put32(row.data() + usagemap::kStartPage, newFirst);
         for (std::uint32_t p : pages)
             setBit(row.data() + kInlineHeader, p - newFirst, true);
         writeRow(batch, r, row, role);
@@ -273,7 +272,7 @@ void removeFromUsageMap(WriteBatch& batch, RowPointer map, std::uint32_t page, W
         setInReference(batch, r, page, false, role);
         return;
     }
-    const std::uint32_t first = get32(row.data() + 1);
+    const std::uint32_t first = get32(row.data() + usagemap::kStartPage);
     if (page < first || page - first >= (row.size() - kInlineHeader) * 8)
         return;
     setBit(row.data() + kInlineHeader, page - first, false);

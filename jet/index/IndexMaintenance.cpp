@@ -57,7 +57,7 @@ void addColumn(IndexKey& key, const Column& c, const FieldBytes& f, KeyDirection
     case ColumnType::DateTime: key.addDateTime(v.asDateTime().days, dir); return;
     case ColumnType::Text: key.addText(utf16FromUtf8(v.asText()), dir); return;
     default:
-        throw Error(err::kReadOnly, std::string("cannot update: the index on field ") + c.name + " (" +
+        throw Error(err::kUnsupported, std::string("cannot update: the index on field ") + c.name + " (" +
                                         columnTypeName(c.type) + ") is of a kind this engine does not maintain");
     }
 }
@@ -67,7 +67,7 @@ void addColumn(IndexKey& key, const Column& c, const FieldBytes& f, KeyDirection
 std::uint32_t rootOf(WriteBatch& batch, const TableDef& def, const RealIndex& index)
 {
     if (index.rootPage == 0 || index.rootPage >= batch.pageCountAfter())
-        throwCorrupt("page " + std::to_string(def.firstPage()) + ": the definition of table " + def.name() +
+        throwCorruptPage(def.firstPage(), "page " + std::to_string(def.firstPage()) + ": the definition of table " + def.name() +
                      " gives an index root page " + std::to_string(index.rootPage) + ", outside the file");
     return index.rootPage;
 }
@@ -106,7 +106,9 @@ void addIndexEntries(WriteBatch& batch, const TableDef& def, RowId row, const st
     for (std::size_t i = 0; i < def.realIndexes().size(); ++i) {
         const RealIndex& r = def.realIndexes()[i];
         BatchIndexStore store(batch, r.usageMap);
-        IndexTree(store, rootOf(batch, def, r)).insert(indexKeyOf(def, r, fields), row.page, row.row, indexRulesOf(def, i));
+        inTable(def.name(), [&] {
+            IndexTree(store, rootOf(batch, def, r)).insert(indexKeyOf(def, r, fields), row.page, row.row, indexRulesOf(def, i));
+        });
     }
 }
 
@@ -125,12 +127,14 @@ void updateIndexEntries(WriteBatch& batch, const TableDef& def, RowId row, const
                     changed = true;
         if (!changed)
             continue;
-        const IndexKey oldKey = indexKeyOf(def, r, before);
-        const IndexKey newKey = indexKeyOf(def, r, after);
-        if (oldKey.bytes() == newKey.bytes())
-            continue;
-        BatchIndexStore store(batch, r.usageMap);
-        IndexTree(store, rootOf(batch, def, r)).replace(oldKey, row.page, row.row, newKey, row.page, row.row, indexRulesOf(def, i));
+        inTable(def.name(), [&] {
+            const IndexKey oldKey = indexKeyOf(def, r, before);
+            const IndexKey newKey = indexKeyOf(def, r, after);
+            if (oldKey.bytes() == newKey.bytes())
+                return;
+            BatchIndexStore store(batch, r.usageMap);
+            IndexTree(store, rootOf(batch, def, r)).replace(oldKey, row.page, row.row, newKey, row.page, row.row, indexRulesOf(def, i));
+        });
     }
 }
 

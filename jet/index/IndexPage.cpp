@@ -1,6 +1,7 @@
 #include "jet/index/IndexPage.h"
 
 #include "jet/Error.h"
+#include "jet/format/PutBytes.h"
 
 #include <algorithm>
 #include <bit>
@@ -11,58 +12,36 @@ namespace jet {
 
 namespace {
 
-constexpr std::size_t kMaskOffset = 27;
-constexpr std::size_t kMaskBytes = 453;
+constexpr std::size_t kMaskOffset = indexpage::kMask;
+constexpr std::size_t kMaskBytes = indexpage::kMaskBytes;
 constexpr std::size_t kRowPointerSize = 4;
 constexpr std::size_t kChildSize = 4;
 
-uint16_t readU16(std::span<const uint8_t> p, std::size_t at)
-{
-    return static_cast<uint16_t>(p[at] | (p[at + 1] << 8));
-}
-
-uint32_t readU32(std::span<const uint8_t> p, std::size_t at)
-{
-    return static_cast<uint32_t>(p[at]) | (static_cast<uint32_t>(p[at + 1]) << 8) |
-           (static_cast<uint32_t>(p[at + 2]) << 16) | (static_cast<uint32_t>(p[at + 3]) << 24);
-}
-
-void writeU16(IndexPageImage& p, std::size_t at, uint32_t v)
-{
-    p[at] = static_cast<uint8_t>(v);
-    p[at + 1] = static_cast<uint8_t>(v >> 8);
-}
-
-void writeU32(IndexPageImage& p, std::size_t at, uint32_t v)
-{
-    for (std::size_t i = 0; i < 4; ++i)
-        p[at + i] = static_cast<uint8_t>(v >> (8 * i));
-}
-
 [[noreturn]] void damaged(uint32_t page, const std::string& what)
 {
-    throw Error(err::kCorrupt, "index page " + std::to_string(page) + " is damaged: " + what);
+    throw Error(err::kCorrupt, "index page " + std::to_string(page) + " is damaged: " + what).withPage(page);
 }
 
 }  // namespace
 
 IndexPage IndexPage::decode(std::span<const uint8_t> image, uint32_t pageNumber)
 {
-    if (image.size() != kIndexPageSize)
+    if (image.size() != kPageSize)
         damaged(pageNumber, "it is " + std::to_string(image.size()) + " bytes long");
     IndexPage page;
-    if (image[0] != kNodeType && image[0] != kLeafType)
-        damaged(pageNumber, "page type " + std::to_string(image[0]) + " is not an index page");
-    if (image[1] != 0x01)
-        damaged(pageNumber, "second header byte is " + std::to_string(image[1]));
-    page.leaf = image[0] == kLeafType;
-    const uint16_t freeSpace = readU16(image, 2);
-    page.tdefPage = readU32(image, 4);
-    page.prevPage = readU32(image, 12);
-    page.nextPage = readU32(image, 16);
-    page.childTailPage = readU32(image, 20);
-    const std::size_t prefix = readU16(image, 24);
-    page.unknown26 = image[26];
+    const std::uint8_t type = image[pagehdr::kType];
+    if (type != kNodeType && type != kLeafType)
+        damaged(pageNumber, "page type " + std::to_string(type) + " is not an index page");
+    if (image[pagehdr::kMarker] != pagehdr::kMarkerValue)
+        damaged(pageNumber, "second header byte is " + std::to_string(image[pagehdr::kMarker]));
+    page.leaf = type == kLeafType;
+    const uint16_t freeSpace = get16(image.data() + indexpage::kFreeSpace);
+    page.tdefPage = get32(image.data() + indexpage::kTdefPage);
+    page.prevPage = get32(image.data() + indexpage::kPrevPage);
+    page.nextPage = get32(image.data() + indexpage::kNextPage);
+    page.childTailPage = get32(image.data() + indexpage::kChildTailPage);
+    const std::size_t prefix = get16(image.data() + indexpage::kPrefixLength);
+    page.unknown26 = image[indexpage::kUnknown26];
 
     const std::size_t tailSize = page.leaf ? kRowPointerSize : kRowPointerSize + kChildSize;
     // Every entry after the first leaves out the prefix it shares with the
@@ -169,19 +148,19 @@ IndexPageImage IndexPage::encode(uint32_t pageNumber) const
     const std::size_t prefix = plain <= kMaxEntryBytes ? 0 : sharedPrefix();
     const std::size_t stored = entries.empty() ? 0 : plain - prefix * (entries.size() - 1);
     if (stored > kMaxEntryBytes)
-        throw Error(err::kNotDatabase, "index page " + std::to_string(pageNumber) + " cannot hold " +
+        throw Error(err::kUnsupported, "index page " + std::to_string(pageNumber) + " cannot hold " +
                                            std::to_string(stored) + " bytes of entries");
 
     IndexPageImage image{};
-    image[0] = leaf ? kLeafType : kNodeType;
-    image[1] = 0x01;
-    writeU16(image, 2, static_cast<uint32_t>(kMaxEntryBytes - stored));
-    writeU32(image, 4, tdefPage);
-    writeU32(image, 12, prevPage);
-    writeU32(image, 16, nextPage);
-    writeU32(image, 20, childTailPage);
-    writeU16(image, 24, static_cast<uint32_t>(prefix));
-    image[26] = unknown26;
+    image[pagehdr::kType] = leaf ? kLeafType : kNodeType;
+    image[pagehdr::kMarker] = pagehdr::kMarkerValue;
+    put16(image.data() + indexpage::kFreeSpace, static_cast<std::uint16_t>(kMaxEntryBytes - stored));
+    put32(image.data() + indexpage::kTdefPage, tdefPage);
+    put32(image.data() + indexpage::kPrevPage, prevPage);
+    put32(image.data() + indexpage::kNextPage, nextPage);
+    put32(image.data() + indexpage::kChildTailPage, childTailPage);
+    put16(image.data() + indexpage::kPrefixLength, static_cast<std::uint16_t>(prefix));
+    image[indexpage::kUnknown26] = unknown26;
 
     std::size_t at = 0;
     for (std::size_t i = 0; i < entries.size(); ++i) {

@@ -4,7 +4,9 @@
 // 453-byte mask marks where each one ends, and all but the first may omit a
 // prefix they share with the first.
 
+#include "jet/format/PageHeader.h"
 #include "jet/index/IndexEntry.h"
+#include "jet/io/PageSource.h"
 
 #include <array>
 #include <cstddef>
@@ -14,14 +16,27 @@
 
 namespace jet {
 
-inline constexpr std::size_t kIndexPageSize = 4096;
-using IndexPageImage = std::array<uint8_t, kIndexPageSize>;
+using IndexPageImage = std::array<uint8_t, kPageSize>;
+
+// The header of an index page, after the common type and marker bytes.
+namespace indexpage {
+inline constexpr std::size_t kFreeSpace = 2;       // u16: unused bytes of the entry area
+inline constexpr std::size_t kTdefPage = 4;        // u32
+inline constexpr std::size_t kPrevPage = 12;       // u32: the page before this one on its level
+inline constexpr std::size_t kNextPage = 16;       // u32: the page after it
+inline constexpr std::size_t kChildTailPage = 20;  // u32
+inline constexpr std::size_t kPrefixLength = 24;   // u16: bytes every entry but the first leaves out
+inline constexpr std::size_t kUnknown26 = 26;      // u8
+inline constexpr std::size_t kMask = 27;           // one bit per byte of the entry area: an entry ends there
+inline constexpr std::size_t kMaskBytes = 453;
+inline constexpr std::size_t kEntries = 480;
+}  // namespace indexpage
 
 struct IndexPage {
-    static constexpr uint8_t kNodeType = 0x03;
-    static constexpr uint8_t kLeafType = 0x04;
-    static constexpr std::size_t kEntriesOffset = 480;
-    static constexpr std::size_t kMaxEntryBytes = kIndexPageSize - kEntriesOffset;  // 3616
+    static constexpr uint8_t kNodeType = pagetype::kIndexNode;
+    static constexpr uint8_t kLeafType = pagetype::kIndexLeaf;
+    static constexpr std::size_t kEntriesOffset = indexpage::kEntries;
+    static constexpr std::size_t kMaxEntryBytes = kPageSize - kEntriesOffset;  // 3616
 
     bool leaf = true;
     uint32_t tdefPage = 0;
@@ -48,7 +63,7 @@ struct IndexPage {
     // Writes entries uncompressed when they fit that way, as Jackcess does,
     // and otherwise without the prefix all keys share (for sorted entries,
     // that of the first and last).
-    // Throws jet::Error (err::kNotDatabase) when they do not fit at all.
+    // Throws jet::Error (err::kUnsupported) when they do not fit at all.
     IndexPageImage encode(uint32_t pageNumber) const;
 
     // Size of one entry on this page without compression.

@@ -28,7 +28,7 @@ IndexEntry makeEntry(const IndexKey& key, uint32_t dataPage, uint8_t dataRow)
                                                " bytes is longer than the " +
                                                std::to_string(IndexTree::kMaxKeyBytes) + " an index can hold");
     if (dataPage > kMaxDataPage)
-        throw Error(err::kNotDatabase, "page " + std::to_string(dataPage) + " is beyond an index's reach");
+        throw Error(err::kUnsupported, "page " + std::to_string(dataPage) + " is beyond an index's reach");
     IndexEntry e;
     e.key = key.bytes();
     e.dataPage = dataPage;
@@ -52,7 +52,8 @@ std::size_t checkedPosition(IndexTreeEdit& edit, const std::vector<IndexTreeEdit
     const std::size_t pos = lowerBound(leaf, e);
     if (pos < leaf.entries.size() && sameEntry(leaf.entries[pos], e))
         throw Error(err::kCorrupt, "index page " + std::to_string(path.back().page) +
-                                       " is damaged: it already holds an entry for " + rowName(e.dataPage, e.dataRow));
+                                       " is damaged: it already holds an entry for " + rowName(e.dataPage, e.dataRow))
+                  .withPage(path.back().page);
     if (!rules.unique || key.allNull())
         return pos;
 
@@ -113,7 +114,8 @@ bool stageRemove(IndexTreeEdit& edit, const IndexKey& key, uint32_t dataPage, ui
     const std::size_t pos = lowerBound(leaf, e);
     if (pos == leaf.entries.size() || !sameEntry(leaf.entries[pos], e))
         throw Error(err::kCorrupt, "index page " + std::to_string(path.back().page) +
-                                       " is damaged: it has no entry for " + rowName(dataPage, dataRow));
+                                       " is damaged: it has no entry for " + rowName(dataPage, dataRow))
+                  .withPage(path.back().page);
     edit.eraseAt(path, pos);
     return true;
 }
@@ -180,7 +182,7 @@ std::vector<IndexEntry> IndexTree::lookup(const IndexKey& key) const
     while (page != 0 && seen.insert(page).second) {
         const IndexPage& leaf = edit.page(page);
         if (!leaf.leaf)
-            throw Error(err::kCorrupt, "index page " + std::to_string(page) + " is damaged: a node in the leaf chain");
+            throw Error(err::kCorrupt, "index page " + std::to_string(page) + " is damaged: a node in the leaf chain").withPage(page);
         for (; pos < leaf.entries.size(); ++pos) {
             if (leaf.entries[pos].key != first.key)
                 return found;

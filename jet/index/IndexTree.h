@@ -75,9 +75,8 @@ public:
     // The entries whose key bytes equal key, in index order (row order).
     std::vector<IndexEntry> lookup(const IndexKey& key) const;
 
-    // Walks the whole tree and throws jet::Error (naming the page; err::kCorrupt
-    // for a page that does not decode, else err::kNotDatabase) at the first
-    // broken rule: entries out of order, leaf chain
+    // Walks the whole tree and throws jet::Error (err::kCorrupt, naming the
+    // page) at the first broken rule: entries out of order, leaf chain
     // links that disagree with the tree, node entries that differ from their
     // child's last entry, misplaced child tails, empty non-root pages, a page
     // reached twice, pages of another table. With rules, also a repeated key

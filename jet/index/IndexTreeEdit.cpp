@@ -1,6 +1,7 @@
 #include "jet/index/IndexTreeEdit.h"
 
 #include "jet/Error.h"
+#include "jet/format/PutBytes.h"
 #include "jet/index/IndexErrors.h"
 
 #include <algorithm>
@@ -14,17 +15,13 @@ constexpr std::size_t kMaxDepth = 32;
 
 [[noreturn]] void damaged(uint32_t page, const std::string& what)
 {
-    throw Error(err::kCorrupt, "index page " + std::to_string(page) + " is damaged: " + what);
+    throw Error(err::kCorrupt, "index page " + std::to_string(page) + " is damaged: " + what).withPage(page);
 }
 
-uint32_t linkAt(const IndexPageImage& image, std::size_t at)
-{
-    return static_cast<uint32_t>(image[at]) | (static_cast<uint32_t>(image[at + 1]) << 8) |
-           (static_cast<uint32_t>(image[at + 2]) << 16) | (static_cast<uint32_t>(image[at + 3]) << 24);
-}
+uint32_t linkAt(const IndexPageImage& image, std::size_t at) { return get32(image.data() + at); }
 
-constexpr std::size_t kPrevAt = 12;
-constexpr std::size_t kNextAt = 16;
+constexpr std::size_t kPrevAt = indexpage::kPrevPage;
+constexpr std::size_t kNextAt = indexpage::kNextPage;
 
 }  // namespace
 
@@ -87,11 +84,11 @@ void IndexTreeEdit::checkSibling(uint32_t n, bool leaf, uint32_t sibling, std::s
     try {
         image = m_store.read(sibling);
     } catch (const Error& e) {
-        if (e.number() != err::kCorrupt && e.number() != err::kNotDatabase)
+        if (e.number() != err::kCorrupt)
             throw;
         damaged(n, named + " cannot be read: " + e.description());
     }
-    if (image[0] != (leaf ? IndexPage::kLeafType : IndexPage::kNodeType))
+    if (image[pagehdr::kType] != (leaf ? IndexPage::kLeafType : IndexPage::kNodeType))
         damaged(n, named + " is not an index " + (leaf ? "leaf" : "node"));
     if (linkAt(image, backLinkAt) != n)
         damaged(n, named + " links back to page " + std::to_string(linkAt(image, backLinkAt)) +

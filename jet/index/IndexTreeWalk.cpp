@@ -18,7 +18,7 @@ constexpr int kMaxDepth = 32;
 
 [[noreturn]] void broken(uint32_t page, const std::string& what)
 {
-    throw Error(err::kCorrupt, "index page " + std::to_string(page) + " is damaged: " + what);
+    throw Error(err::kCorrupt, "index page " + std::to_string(page) + " is damaged: " + what).withPage(page);
 }
 
 struct LevelPage {

@@ -19,8 +19,9 @@ PosixFile::~PosixFile()
 void PosixFile::fail(const char* what, int error) const
 {
     if (error == ENOSPC || error == EDQUOT)
-        throw Error(err::kDiskFull, std::string("not enough space on the disk to ") + what + " " + m_name);
-    throw Error(err::kIo, std::string("cannot ") + what + " " + m_name + ": " + std::strerror(error));
+        throw Error(err::kDiskFull, std::string("not enough space on the disk to ") + what + " " + m_name)
+            .withOsError(error);
+    throw Error(err::kIo, std::string("cannot ") + what + " " + m_name + ": " + std::strerror(error)).withOsError(error);
 }
 
 std::uint64_t PosixFile::size() const

@@ -85,7 +85,7 @@ struct flock byteAt(std::uint32_t offset, short type)
 
 [[noreturn]] void fail(int error)
 {
-    throw Error(err::kIo, std::string("cannot lock the database file: ") + std::strerror(error));
+    throw Error(err::kIo, std::string("cannot lock the database file: ") + std::strerror(error)).withOsError(error);
 }
 
 // Takes the byte (true) or finds it taken by someone else (false).

@@ -33,13 +33,16 @@ private:
 void syncFolder(const std::string& path)
 {
     const int dir = ::open(folderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir < 0)
-        throw Error(err::kIo, "cannot open the folder of " + path + ": " + std::strerror(errno));
+    if (dir < 0) {
+        const int error = errno;
+        throw Error(err::kIo, "cannot open the folder of " + path + ": " + std::strerror(error)).withOsError(error);
+    }
     const int result = ::fsync(dir);
     const int error = errno;
     ::close(dir);
     if (result != 0 && error != EINVAL)
-        throw Error(err::kIo, "cannot flush the folder of " + path + " to disk: " + std::strerror(error));
+        throw Error(err::kIo, "cannot flush the folder of " + path + " to disk: " + std::strerror(error))
+            .withOsError(error);
 }
 
 }  // namespace
@@ -48,9 +51,10 @@ FilePageSource::FilePageSource(const std::string& path, OpenMode mode) : m_path(
 {
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0) {
-        if (errno == ENOENT || errno == ENOTDIR)
-            throw Error(err::kFileNotFound, "file not found: " + path);
-        throw Error(err::kFileInUse, "cannot open " + path + ": " + std::strerror(errno));
+        const int error = errno;
+        if (error == ENOENT || error == ENOTDIR)
+            throw Error(err::kFileNotFound, "file not found: " + path).withOsError(error);
+        throw Error(err::kFileInUse, "cannot open " + path + ": " + std::strerror(error)).withOsError(error);
     }
     if (!S_ISREG(st.st_mode))
         throw Error(err::kNotDatabase, "not an Access database: " + path + " is not a regular file");
@@ -61,13 +65,16 @@ FilePageSource::FilePageSource(const std::string& path, OpenMode mode) : m_path(
     int fd = -1;
     if (writable) {
         fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
-        if (fd < 0 && errno != EACCES && errno != EROFS && errno != EPERM)
-            throw Error(err::kFileInUse, "cannot open " + path + ": " + std::strerror(errno));
+        const int error = fd < 0 ? errno : 0;
+        if (fd < 0 && error != EACCES && error != EROFS && error != EPERM)
+            throw Error(err::kFileInUse, "cannot open " + path + ": " + std::strerror(error)).withOsError(error);
     }
     if (fd < 0) {
         fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0)
-            throw Error(err::kFileInUse, "cannot open " + path + ": " + std::strerror(errno));
+        if (fd < 0) {
+            const int error = errno;
+            throw Error(err::kFileInUse, "cannot open " + path + ": " + std::strerror(error)).withOsError(error);
+        }
         m_readOnly = true;
     }
     m_file = std::make_unique<PosixFile>(fd, path, true);
@@ -116,19 +123,23 @@ std::unique_ptr<DiskFile> FilePageSource::openJournal(bool create)
         }
     }
     if (fd < 0) {
-        if (errno == ENOENT && !create)
+        const int error = errno;
+        if (error == ENOENT && !create)
             return nullptr;
-        if (errno == ENOSPC || errno == EDQUOT)
-            throw Error(err::kDiskFull, "not enough space on the disk to create " + name);
-        throw Error(err::kIo, "cannot open " + name + ": " + std::strerror(errno));
+        if (error == ENOSPC || error == EDQUOT)
+            throw Error(err::kDiskFull, "not enough space on the disk to create " + name).withOsError(error);
+        throw Error(err::kIo, "cannot open " + name + ": " + std::strerror(error)).withOsError(error);
     }
     return std::make_unique<PosixFile>(fd, name, true);
 }
 
 void FilePageSource::removeJournal()
 {
-    if (::unlink(journalName().c_str()) != 0 && errno != ENOENT)
-        throw Error(err::kIo, "cannot remove " + journalName() + ": " + std::strerror(errno));
+    if (::unlink(journalName().c_str()) != 0) {
+        const int error = errno;
+        if (error != ENOENT)
+            throw Error(err::kIo, "cannot remove " + journalName() + ": " + std::strerror(error)).withOsError(error);
+    }
 }
 
 std::string FilePageSource::bootId() const

@@ -15,7 +15,7 @@ PagePtr PageCache::page(std::uint32_t number)
     if (number >= m_knownPages)
         m_knownPages = m_source.pageCount();
     if (number >= m_knownPages)
-        throwCorrupt("page " + std::to_string(number) + " is past the end of the file");
+        throwCorruptPage(number, "page " + std::to_string(number) + " is past the end of the file");
     auto fresh = std::make_shared<Page>();
     m_source.read(static_cast<std::uint64_t>(number) * kPageSize, fresh->data(), kPageSize);
     if (m_entries.size() >= m_capacity && !m_order.empty()) {

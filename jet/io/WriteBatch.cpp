@@ -9,7 +9,7 @@ const Page& WriteBatch::read(std::uint32_t number)
     if (auto it = m_changed.find(number); it != m_changed.end())
         return it->second.page;
     if (number >= m_filePages)
-        throwCorrupt("page " + std::to_string(number) + " is past the end of the file");
+        throwCorruptPage(number, "page " + std::to_string(number) + " is past the end of the file");
     // Kept in the batch so that the reference stays valid whatever the cache drops.
     Changed& c = m_changed[number];
     c.before = m_pages.page(number);

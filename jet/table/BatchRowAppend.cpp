@@ -29,8 +29,8 @@ std::vector<RowId> appendRowsInBatch(WriteBatch& batch, const TableDef& def, con
         addIndexEntries(batch, def, id, fields);
         placed.push_back(id);
     }
-    Page& tdef = batch.modify(def.firstPage(), WriteRole::TableDefinition);
-    put32(tdef.data() + 16, def.rowCount() + static_cast<std::uint32_t>(rows.size()));
+    Page& definition = batch.modify(def.firstPage(), WriteRole::TableDefinition);
+    put32(definition.data() + tdef::kRowCount, def.rowCount() + static_cast<std::uint32_t>(rows.size()));
     return placed;
 }
 

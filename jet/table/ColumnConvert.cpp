@@ -170,7 +170,7 @@ Value convertForColumn(const Column& column, const Value& value)
         mismatch(column, "a value that is not a decimal of the column's scale");
     case ColumnType::AccessBlob: break;
     }
-    throw Error(err::kReadOnly, "field " + column.name + " is of a type this engine does not write");
+    throw Error(err::kUnsupported, "field " + column.name + " is of a type this engine does not write");
 }
 
 }  // namespace jet

@@ -41,35 +41,35 @@ std::map<std::string, ColumnProperties> parseColumnProperties(const Blob& blob)
 {
     std::map<std::string, ColumnProperties> out;
     const Bytes b(blob.data(), blob.size());
-    if (blob.size() < 4 || b.u8(0) != 'M' || b.u8(1) != 'R' || b.u8(2) != '2')
+    if (blob.size() < propblob::kChunks || b.u8(0) != 'M' || b.u8(1) != 'R' || b.u8(2) != '2')
         return out;
     std::vector<std::string> names;
-    std::size_t pos = 4;
+    std::size_t pos = propblob::kChunks;
     try {
-        while (pos + 6 <= blob.size()) {
-            const std::uint32_t length = b.u32(pos);
-            const std::uint16_t type = b.u16(pos + 4);
-            if (length < 6 || !b.fits(pos, length))
+        while (pos + propblob::kChunkBody <= blob.size()) {
+            const std::uint32_t length = b.u32(pos + propblob::kChunkLength);
+            const std::uint16_t type = b.u16(pos + propblob::kChunkType);
+            if (length < propblob::kChunkBody || !b.fits(pos, length))
                 break;
-            const Bytes chunk = b.sub(pos + 6, length - 6);
+            const Bytes chunk = b.sub(pos + propblob::kChunkBody, length - propblob::kChunkBody);
             if (type == kNamesChunk) {
-                for (std::size_t p = 0; p + 2 <= chunk.size();) {
-                    const std::uint16_t n = chunk.u16(p);
-                    names.push_back(decodeUcs2(chunk.sub(p + 2, n)));
-                    p += 2u + n;
+                for (std::size_t p = 0; p + propblob::kName <= chunk.size();) {
+                    const std::uint16_t n = chunk.u16(p + propblob::kNameLength);
+                    names.push_back(decodeUcs2(chunk.sub(p + propblob::kName, n)));
+                    p += propblob::kName + n;
                 }
             } else if (type == kObjectChunk || type == kColumnChunk) {
                 // The leading u32 is not needed: entries follow the name.
-                const std::uint16_t nameLength = chunk.u16(4);
-                ColumnProperties& props = out[foldCase(decodeUcs2(chunk.sub(6, nameLength)))];
-                for (std::size_t p = 6u + nameLength; p + 8 <= chunk.size();) {
-                    const std::uint16_t entryLength = chunk.u16(p);
-                    if (entryLength < 8)
+                const std::uint16_t nameLength = chunk.u16(propblob::kTargetNameLength);
+                ColumnProperties& props = out[foldCase(decodeUcs2(chunk.sub(propblob::kTargetName, nameLength)))];
+                for (std::size_t p = propblob::kTargetName + nameLength; p + propblob::kEntryValue <= chunk.size();) {
+                    const std::uint16_t entryLength = chunk.u16(p + propblob::kEntryLength);
+                    if (entryLength < propblob::kEntryValue)
                         break;
-                    const std::uint8_t dataType = chunk.u8(p + 3);
-                    const std::uint16_t nameIndex = chunk.u16(p + 4);
-                    const std::uint16_t valueLength = chunk.u16(p + 6);
-                    const Bytes value = chunk.sub(p + 8, valueLength);
+                    const std::uint8_t dataType = chunk.u8(p + propblob::kEntryType);
+                    const std::uint16_t nameIndex = chunk.u16(p + propblob::kEntryNameIndex);
+                    const std::uint16_t valueLength = chunk.u16(p + propblob::kEntryValueLength);
+                    const Bytes value = chunk.sub(p + propblob::kEntryValue, valueLength);
                     const std::string name = nameIndex < names.size() ? lower(names[nameIndex]) : std::string();
                     if (name == "required" && dataType == kBooleanType && valueLength >= 1)
                         props.required = value.u8(0) != 0;

@@ -17,6 +17,26 @@
 
 namespace jet {
 
+namespace propblob {
+inline constexpr std::size_t kChunks = 4;           // after "MR2\0"
+// A chunk.
+inline constexpr std::size_t kChunkLength = 0;      // u32, header included
+inline constexpr std::size_t kChunkType = 4;        // u16
+inline constexpr std::size_t kChunkBody = 6;
+// The body of a table's or a column's chunk.
+inline constexpr std::size_t kTargetNameLength = 4; // u16
+inline constexpr std::size_t kTargetName = 6;
+// A name in the names chunk.
+inline constexpr std::size_t kNameLength = 0;       // u16
+inline constexpr std::size_t kName = 2;
+// An entry of a table's or a column's chunk.
+inline constexpr std::size_t kEntryLength = 0;      // u16
+inline constexpr std::size_t kEntryType = 3;        // u8
+inline constexpr std::size_t kEntryNameIndex = 4;   // u16
+inline constexpr std::size_t kEntryValueLength = 6; // u16
+inline constexpr std::size_t kEntryValue = 8;
+}  // namespace propblob
+
 struct ColumnProperties {
     bool required = false;
     std::optional<std::string> defaultValue;  // the expression as Access stores it

@@ -50,7 +50,7 @@ std::vector<std::uint8_t> encodeField(const Column& column, const Value& value)
     }
     case ColumnType::Boolean:
     case ColumnType::AccessBlob:
-        throw Error(err::kReadOnly, "field " + column.name + " has no stored bytes of its own");
+        throw Error(err::kUnsupported, "field " + column.name + " has no stored bytes of its own");
     }
     // A fixed Text (CHAR) column keeps its full width.
     if (column.isFixed() && out.size() < fixedSize(column))

@@ -19,13 +19,13 @@ LongValueHeader parseLongValueHeader(Bytes field)
     if (field.size() < kLongValueHeader)
         throwCorrupt("a memo or OLE value is shorter than its header");
     LongValueHeader h;
-    const std::uint32_t word = field.u32(0);
+    const std::uint32_t word = field.u32(lvfield::kLengthAndKind);
     h.length = word & 0x3FFFFFFFu;
     const std::uint8_t kind = static_cast<std::uint8_t>(word >> 24) & 0xC0;
     if (kind == 0xC0)
         throwCorrupt("a memo or OLE value has an unknown storage kind");
     h.kind = static_cast<LongValueKind>(kind);
-    h.firstRow = field.u32(4);
+    h.firstRow = field.u32(lvfield::kFirstRow);
     return h;
 }
 
@@ -37,7 +37,7 @@ Blob readLongValue(PageCache& pages, Bytes field)
     Blob out;
     switch (h.kind) {
     case LongValueKind::Inline: {
-        const Bytes data = field.sub(kLongValueHeader, h.length, "an inline memo or OLE value");
+        const Bytes data = field.sub(lvfield::kInlineData, h.length, "an inline memo or OLE value");
         out.assign(data.data(), data.data() + data.size());
         return out;
     }
@@ -60,9 +60,9 @@ Blob readLongValue(PageCache& pages, Bytes field)
                 throwCorrupt("the pieces of a memo or OLE value form a loop");
             const RowPointer at = RowPointer::fromRaw(next);
             const RowBytes row = readRow(pages, at.page, at.row, "a memo or OLE value");
-            next = row.bytes.u32(0, "a piece of a memo or OLE value");
-            const std::size_t take = std::min(remaining, row.bytes.size() - 4);
-            out.insert(out.end(), row.bytes.data() + 4, row.bytes.data() + 4 + take);
+            next = row.bytes.u32(lvrow::kNextRow, "a piece of a memo or OLE value");
+            const std::size_t take = std::min(remaining, row.bytes.size() - lvrow::kData);
+            out.insert(out.end(), row.bytes.data() + lvrow::kData, row.bytes.data() + lvrow::kData + take);
             remaining -= take;
         }
         return out;

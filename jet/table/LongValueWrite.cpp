@@ -1,5 +1,6 @@
 #include "jet/table/LongValueWrite.h"
 
+#include "jet/format/DataPage.h"
 #include "jet/format/DataPageEdit.h"
 #include "jet/table/FieldEncode.h"
 #include "jet/table/LongValue.h"
@@ -21,7 +22,7 @@ std::uint32_t placeRow(WriteBatch& batch, const Column& column, const std::vecto
         const std::uint32_t candidate = lastPageInUsageMap(batch, column.lvFreeMap);
         if (candidate != 0 && candidate < batch.pageCountAfter()) {
             const Page& page = batch.read(candidate);
-            if (page[0] == 0x01 && get32(page.data() + 4) == kLongValueOwner) {
+            if (page[pagehdr::kType] == kDataPageType && get32(page.data() + datapage::kOwner) == kLongValueOwner) {
                 checkDataPage(page, candidate);
                 if (rowFits(page, row.size())) {
                     Page& changed = batch.modify(candidate, WriteRole::LongValue);
@@ -52,29 +53,29 @@ std::vector<std::uint8_t> writeLongValue(WriteBatch& batch, const Column& column
     std::vector<std::uint8_t> header(kLongValueHeader, 0);
     auto length = static_cast<std::uint32_t>(data.size());
     if (data.size() <= kInlineLongValueMax) {
-        put32(header.data(), length | 0x80000000u);
+        put32(header.data() + lvfield::kLengthAndKind, length | 0x80000000u);
         header.insert(header.end(), data.begin(), data.end());
         return header;
     }
     if (data.size() <= kLongValueRowMax) {
-        put32(header.data(), length | 0x40000000u);
-        put32(header.data() + 4, placeRow(batch, column, data));
+        put32(header.data() + lvfield::kLengthAndKind, length | 0x40000000u);
+        put32(header.data() + lvfield::kFirstRow, placeRow(batch, column, data));
         return header;
     }
     // The chain is written from its end, so that each row knows its successor.
-    constexpr std::size_t kChunk = kLongValueRowMax - 4;
+    constexpr std::size_t kChunk = kLongValueRowMax - lvrow::kData;
     std::uint32_t next = 0;
     const std::size_t chunks = (data.size() + kChunk - 1) / kChunk;
     for (std::size_t i = chunks; i-- > 0;) {
         const std::size_t from = i * kChunk;
         const std::size_t to = std::min(data.size(), from + kChunk);
-        std::vector<std::uint8_t> row(4);
-        put32(row.data(), next);
+        std::vector<std::uint8_t> row(lvrow::kData);
+        put32(row.data() + lvrow::kNextRow, next);
         row.insert(row.end(), data.begin() + static_cast<std::ptrdiff_t>(from), data.begin() + static_cast<std::ptrdiff_t>(to));
         next = placeRow(batch, column, row);
     }
-    put32(header.data(), length);
-    put32(header.data() + 4, next);
+    put32(header.data() + lvfield::kLengthAndKind, length);
+    put32(header.data() + lvfield::kFirstRow, next);
     return header;
 }
 

@@ -9,21 +9,21 @@ namespace jet {
 
 RowView::RowView(const TableDef& def, Bytes row) : m_row(row)
 {
-    m_columns = row.u16(0, "a row's column count");
+    m_columns = row.u16(rowlayout::kColumnCount, "a row's column count");
     const std::size_t maskLength = (static_cast<std::size_t>(m_columns) + 7) / 8;
-    if (row.size() < 2 + maskLength)
+    if (row.size() < rowlayout::kFixedArea + maskLength)
         throwCorrupt("a row is shorter than its null mask");
     m_maskStart = row.size() - maskLength;
     m_dataEnd = m_maskStart;
     m_hasVarTable = def.varColumns() > 0;
     if (m_hasVarTable) {
-        if (m_maskStart < 4)
+        if (m_maskStart < rowlayout::kFixedArea + rowlayout::kVarCountFromMask)
             throwCorrupt("a row is too short for its variable-column table");
-        m_vars = row.u16(m_maskStart - 2, "a row's variable-column count");
+        m_vars = row.u16(m_maskStart - rowlayout::kVarCountFromMask, "a row's variable-column count");
         const std::size_t tableBytes = 2u * m_vars + 2u;
-        if (m_maskStart - 2 < tableBytes + 2)
+        if (m_maskStart - rowlayout::kVarCountFromMask < tableBytes + rowlayout::kFixedArea)
             throwCorrupt("a row's variable-column table does not fit the row");
-        m_dataEnd = m_maskStart - 2 - tableBytes;
+        m_dataEnd = m_maskStart - rowlayout::kVarCountFromMask - tableBytes;
     }
 }
 
@@ -39,7 +39,7 @@ std::optional<Bytes> RowView::fieldBytes(const Column& column) const
     if (!nullBit(column.number))
         return std::nullopt;
     if (column.isFixed()) {
-        const std::size_t start = 2u + column.fixedOffset;
+        const std::size_t start = rowlayout::kFixedArea + column.fixedOffset;
         const std::size_t size = fixedSize(column);
         if (start > m_dataEnd || size > m_dataEnd - start)
             throwCorrupt("a fixed-length value lies outside its row");
@@ -49,10 +49,10 @@ std::optional<Bytes> RowView::fieldBytes(const Column& column) const
         return std::nullopt;
     // Slot i starts at L-m-4-2i; the end of slot i is the start of slot i+1,
     // and the entry after the last slot is the end of the variable data.
-    const std::size_t entry = m_maskStart - 4 - 2u * column.varIndex;
+    const std::size_t entry = m_maskStart - rowlayout::kVarTableFromMask - 2u * column.varIndex;
     const std::uint16_t start = m_row.u16(entry);
     const std::uint16_t end = m_row.u16(entry - 2);
-    if (start > end || end > m_dataEnd || start < 2)
+    if (start > end || end > m_dataEnd || start < rowlayout::kFixedArea)
         throwCorrupt("a variable-length value lies outside its row");
     return m_row.sub(start, static_cast<std::size_t>(end - start));
 }

@@ -16,6 +16,14 @@
 
 namespace jet {
 
+// The offsets above that are fixed from the row's start or end.
+namespace rowlayout {
+inline constexpr std::size_t kColumnCount = 0;       // u16
+inline constexpr std::size_t kFixedArea = 2;
+inline constexpr std::size_t kVarCountFromMask = 2;  // u16 just before the null mask
+inline constexpr std::size_t kVarTableFromMask = 4;  // slot 0's start, then the others below it
+}  // namespace rowlayout
+
 class RowView {
 public:
     // Checks the row's trailer against its length; throws kCorrupt when it does not fit.

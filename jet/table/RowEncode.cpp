@@ -3,6 +3,7 @@
 #include "jet/format/DataPageEdit.h"
 #include "jet/Error.h"
 #include "jet/format/PutBytes.h"
+#include "jet/table/RowDecoder.h"
 
 #include <algorithm>
 #include <cstring>
@@ -31,8 +32,8 @@ std::vector<std::uint8_t> encodeRow(const TableDef& def, const std::vector<Field
     const std::uint16_t n = def.maxColumns();
     const std::uint16_t v = def.varColumns();
     const std::size_t maskLength = (n + 7u) / 8u;
-    std::vector<std::uint8_t> row(2 + def.fixedAreaLength(), 0);
-    put16(row.data(), n);
+    std::vector<std::uint8_t> row(rowlayout::kFixedArea + def.fixedAreaLength(), 0);
+    put16(row.data() + rowlayout::kColumnCount, n);
     std::vector<std::uint8_t> mask(maskLength, 0);
     std::vector<const FieldBytes*> varData(v, nullptr);
 
@@ -48,10 +49,11 @@ std::vector<std::uint8_t> encodeRow(const TableDef& def, const std::vector<Field
             continue;
         if (c.isFixed()) {
             const std::size_t size = std::min<std::size_t>(fixedSize(c), f.bytes.size());
-            if (2u + c.fixedOffset + size > row.size())
+            if (rowlayout::kFixedArea + c.fixedOffset + size > row.size())
                 throw Error(err::kCorrupt, "the database file is damaged: page " + std::to_string(def.firstPage()) +
-                                               ": column " + c.name + " lies past the row's fixed area");
-            std::copy_n(f.bytes.begin(), size, row.begin() + 2 + c.fixedOffset);
+                                               ": column " + c.name + " lies past the row's fixed area")
+                    .withPage(def.firstPage());
+            std::copy_n(f.bytes.begin(), size, row.begin() + static_cast<std::ptrdiff_t>(rowlayout::kFixedArea + c.fixedOffset));
         } else if (c.varIndex < v) {
             varData[c.varIndex] = &f;
         }

@@ -22,7 +22,7 @@ void requireSlot(const Page& page, RowId id)
 {
     checkDataPage(page, id.page);
     if (id.row >= pageSlotCount(page))
-        throwCorrupt("page " + std::to_string(id.page) + ": a pointer refers to row " + std::to_string(id.row) +
+        throwCorruptPage(id.page, "page " + std::to_string(id.page) + ": a pointer refers to row " + std::to_string(id.row) +
                      ", which the page does not have");
 }
 
@@ -34,7 +34,7 @@ RowId insertRow(WriteBatch& batch, const TableDef& def, std::span<const std::uin
     const std::uint32_t candidate = lastPageInUsageMap(batch, def.freeSpaceMap());
     if (candidate != 0 && candidate < batch.pageCountAfter()) {
         const Page& page = batch.read(candidate);
-        if (page[0] == kDataPageType && get32(page.data() + 4) == def.firstPage()) {
+        if (page[pagehdr::kType] == kDataPageType && get32(page.data() + datapage::kOwner) == def.firstPage()) {
             checkDataPage(page, candidate);
             if (rowFits(page, row.size())) {
                 Page& changed = batch.modify(candidate, batch.isNew(candidate) ? WriteRole::NewPage : role);
@@ -61,16 +61,16 @@ RowId rowDataLocation(WriteBatch& batch, RowId slot)
         throw Error(err::kRecordDeleted, "the record has been deleted by another user");
     if ((flags & slotflag::kDeleted) != slotflag::kOverflowStub)
         return slot;
-    if (rowLength(page, slot.row) < 4)
-        throwCorrupt("page " + std::to_string(slot.page) + ": a moved row's stub is too short to point anywhere");
-    const RowPointer to = RowPointer::fromRaw(get32(page.data() + rowStart(page, slot.row)));
+    if (rowLength(page, slot.row) < rowstub::kLength)
+        throwCorruptPage(slot.page, "page " + std::to_string(slot.page) + ": a moved row's stub is too short to point anywhere");
+    const RowPointer to = RowPointer::fromRaw(get32(page.data() + rowStart(page, slot.row) + rowstub::kTarget));
     if (to.page == 0 || to.page >= batch.pageCountAfter())
-        throwCorrupt("page " + std::to_string(slot.page) + ": a moved row points to page " + std::to_string(to.page) +
+        throwCorruptPage(slot.page, "page " + std::to_string(slot.page) + ": a moved row points to page " + std::to_string(to.page) +
                      ", past the end of the file");
     const Page& target = batch.read(to.page);
     requireSlot(target, RowId{to.page, to.row});
     if ((slotFlags(target, to.row) & slotflag::kDeleted) != slotflag::kOverflowTarget)
-        throwCorrupt("page " + std::to_string(slot.page) + ": a relocated row points to row " +
+        throwCorruptPage(slot.page, "page " + std::to_string(slot.page) + ": a relocated row points to row " +
                      std::to_string(to.row) + " of page " + std::to_string(to.page) +
                      ", which is not marked as relocated");
     return RowId{to.page, to.row};
@@ -86,12 +86,12 @@ void updateRow(WriteBatch& batch, const TableDef& def, RowId slot, std::span<con
             return;
         }
     }
-    if (rowLength(batch.read(slot.page), slot.row) < 4)
-        throwCorrupt("page " + std::to_string(slot.page) + ": row " + std::to_string(slot.row) +
+    if (rowLength(batch.read(slot.page), slot.row) < rowstub::kLength)
+        throwCorruptPage(slot.page, "page " + std::to_string(slot.page) + ": row " + std::to_string(slot.row) +
                      " is too short to point to its new place");
     const RowId moved = insertRow(batch, def, row, slotflag::kOverflowTarget, WriteRole::RelocatedRow);
     Page& home = batch.modify(slot.page, WriteRole::Row);
-    put32(home.data() + rowStart(home, slot.row), RowPointer{moved.page, moved.row}.raw());
+    put32(home.data() + rowStart(home, slot.row) + rowstub::kTarget, RowPointer{moved.page, moved.row}.raw());
     setSlotFlags(home, slot.row, slotflag::kOverflowStub);
     if (!(data == slot)) {
         Page& old = batch.modify(data.page, WriteRole::AbandonedRow);

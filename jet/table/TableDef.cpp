@@ -9,13 +9,13 @@ namespace jet {
 
 namespace {
 
-constexpr std::uint8_t kTdefPageType = 0x02;
+constexpr std::uint8_t kTdefPageType = pagetype::kTableDef;
 constexpr std::size_t kMaxDefinitionPages = 256;  // far beyond 255 columns with long names
-constexpr std::size_t kColumnDescriptor = 25;
-constexpr std::size_t kRealIndexDescriptor = 52;
-constexpr std::size_t kLogicalIndexDescriptor = 28;
-constexpr std::size_t kIndexStats = 12;
-constexpr std::size_t kIndexKeyColumns = 10;
+constexpr std::size_t kColumnDescriptor = tdefcolumn::kSize;
+constexpr std::size_t kRealIndexDescriptor = tdefrealindex::kSize;
+constexpr std::size_t kLogicalIndexDescriptor = tdefindex::kSize;
+constexpr std::size_t kIndexStats = tdef::kStatsLength;
+constexpr std::size_t kIndexKeyColumns = tdefrealindex::kMaxColumns;
 
 // Collects the logical definition buffer: the whole first page, then bytes
 // 8.. of each continuation page in chain order.
@@ -31,12 +31,12 @@ std::vector<std::uint8_t> readChain(PageCache& pages, std::uint32_t first, std::
             throwCorrupt("a table definition has too many pages");
         const PagePtr page = pages.page(next);
         const Bytes b = bytesOf(page);
-        if (b.u8(0) != kTdefPageType)
-            throwCorrupt("page " + std::to_string(next) + " should hold a table definition but does not");
+        if (b.u8(pagehdr::kType) != kTdefPageType)
+            throwCorruptPage(next, "page " + std::to_string(next) + " should hold a table definition but does not");
         chain.push_back(next);
-        const std::size_t from = buffer.empty() ? 0 : 8;
+        const std::size_t from = buffer.empty() ? 0 : tdef::kContinuationData;
         buffer.insert(buffer.end(), page->begin() + static_cast<std::ptrdiff_t>(from), page->end());
-        next = b.u32(4);
+        next = b.u32(tdef::kNextPage);
     }
     return buffer;
 }
@@ -106,20 +106,20 @@ TableDef TableDef::read(PageCache& pages, std::uint32_t page, std::string name)
     const std::vector<std::uint8_t> buffer = readChain(pages, page, def.m_pages);
     const Bytes b(buffer.data(), buffer.size());
 
-    def.m_length = b.u32(8);
-    def.m_rowCount = b.u32(16);
-    def.m_autoNumber = b.u32(20);
-    def.m_tableType = b.u8(40);
-    def.m_maxColumns = b.u16(41);
-    def.m_varColumns = b.u16(43);
-    const std::uint16_t columnCount = b.u16(45);
-    const std::uint32_t logicalCount = b.u32(47);
-    const std::uint32_t realCount = b.u32(51);
-    def.m_ownedMap = RowPointer::fromRaw(b.u32(55));
-    def.m_freeMap = RowPointer::fromRaw(b.u32(59));
+    def.m_length = b.u32(tdef::kLength);
+    def.m_rowCount = b.u32(tdef::kRowCount);
+    def.m_autoNumber = b.u32(tdef::kAutoNumber);
+    def.m_tableType = b.u8(tdef::kTableType);
+    def.m_maxColumns = b.u16(tdef::kMaxColumns);
+    def.m_varColumns = b.u16(tdef::kVarColumns);
+    const std::uint16_t columnCount = b.u16(tdef::kColumnCount);
+    const std::uint32_t logicalCount = b.u32(tdef::kIndexCount);
+    const std::uint32_t realCount = b.u32(tdef::kRealIndexCount);
+    def.m_ownedMap = RowPointer::fromRaw(b.u32(tdef::kOwnedMap));
+    def.m_freeMap = RowPointer::fromRaw(b.u32(tdef::kFreeMap));
 
     // Counts are checked against the buffer before anything is sized by them.
-    std::size_t pos = 63;
+    std::size_t pos = tdef::kHeaderLength;
     if (!b.fits(pos, static_cast<std::uint64_t>(realCount) * (kIndexStats + kRealIndexDescriptor)) ||
         !b.fits(pos, static_cast<std::uint64_t>(logicalCount) * kLogicalIndexDescriptor) ||
         !b.fits(pos, static_cast<std::size_t>(columnCount) * kColumnDescriptor))
@@ -128,7 +128,7 @@ TableDef TableDef::read(PageCache& pages, std::uint32_t page, std::string name)
     def.m_realIndexes.resize(realCount);
     for (std::uint32_t i = 0; i < realCount; ++i) {
         def.m_realIndexes[i].statsEntries = b.u32(pos);
-        def.m_realIndexes[i].statsUnique = b.u32(pos + 4);
+        def.m_realIndexes[i].statsUnique = b.u32(pos + tdef::kStatsUnique);
         pos += kIndexStats;
     }
 
@@ -136,24 +136,24 @@ TableDef TableDef::read(PageCache& pages, std::uint32_t page, std::string name)
     for (std::uint16_t i = 0; i < columnCount; ++i) {
         const Bytes d = b.sub(pos, kColumnDescriptor, "a column descriptor");
         Column& c = def.m_columns[i];
-        const std::uint8_t code = d.u8(0);
+        const std::uint8_t code = d.u8(tdefcolumn::kType);
         if (!isKnownColumnType(code))
             throw Error(err::kUnrecognisedFormat,
                         "table " + def.m_name + " has a column of unknown type " + std::to_string(code) +
                             " (Access 2007 and later types are not supported)");
         c.type = static_cast<ColumnType>(code);
-        c.number = d.u16(5);
-        c.varIndex = d.u16(7);
+        c.number = d.u16(tdefcolumn::kNumber);
+        c.varIndex = d.u16(tdefcolumn::kVarIndex);
         if (c.type == ColumnType::Decimal) {
-            c.precision = d.u8(11);
-            c.scale = d.u8(12);
+            c.precision = d.u8(tdefcolumn::kPrecision);
+            c.scale = d.u8(tdefcolumn::kScale);
         } else if (c.type == ColumnType::Text || c.type == ColumnType::Memo) {
-            c.sortOrder = d.u16(11);
+            c.sortOrder = d.u16(tdefcolumn::kSortOrder);
         }
-        c.flags = d.u8(15);
-        c.extraFlags = d.u8(16);
-        c.fixedOffset = d.u16(21);
-        c.length = d.u16(23);
+        c.flags = d.u8(tdefcolumn::kFlags);
+        c.extraFlags = d.u8(tdefcolumn::kExtraFlags);
+        c.fixedOffset = d.u16(tdefcolumn::kFixedOffset);
+        c.length = d.u16(tdefcolumn::kLength);
         c.descriptorIndex = i;
         pos += kColumnDescriptor;
     }
@@ -163,31 +163,32 @@ TableDef TableDef::read(PageCache& pages, std::uint32_t page, std::string name)
     for (RealIndex& r : def.m_realIndexes) {
         const Bytes d = b.sub(pos, kRealIndexDescriptor, "an index descriptor");
         for (std::size_t k = 0; k < kIndexKeyColumns; ++k) {
-            const std::uint16_t number = d.u16(4 + 3 * k);
+            const std::size_t at = tdefrealindex::kColumns + tdefrealindex::kColumnEntry * k;
+            const std::uint16_t number = d.u16(at);
             if (number == 0xFFFF)
                 continue;
             IndexColumn ic;
             ic.columnNumber = number;
-            ic.ascending = d.u8(4 + 3 * k + 2) != 0;
+            ic.ascending = d.u8(at + 2) != 0;
             r.columns.push_back(ic);
         }
-        r.usageMap = RowPointer::fromRaw(d.u32(34));
-        r.rootPage = d.u32(38);
-        r.flags = d.u8(46);
+        r.usageMap = RowPointer::fromRaw(d.u32(tdefrealindex::kUsageMap));
+        r.rootPage = d.u32(tdefrealindex::kRootPage);
+        r.flags = d.u8(tdefrealindex::kFlags);
         pos += kRealIndexDescriptor;
     }
 
     def.m_indexes.resize(logicalCount);
     for (Index& x : def.m_indexes) {
         const Bytes d = b.sub(pos, kLogicalIndexDescriptor, "an index descriptor");
-        x.number = d.u32(4);
-        x.realIndex = d.u32(8);
-        x.fkRole = d.u8(12);
-        x.fkRelatedIndex = d.u32(13);
-        x.fkRelatedTable = d.u32(17);
-        x.cascadeUpdates = d.u8(21);
-        x.cascadeDeletes = d.u8(22);
-        x.kind = d.u8(23);
+        x.number = d.u32(tdefindex::kNumber);
+        x.realIndex = d.u32(tdefindex::kRealIndex);
+        x.fkRole = d.u8(tdefindex::kFkRole);
+        x.fkRelatedIndex = d.u32(tdefindex::kFkRelatedIndex);
+        x.fkRelatedTable = d.u32(tdefindex::kFkRelatedTable);
+        x.cascadeUpdates = d.u8(tdefindex::kCascadeUpdates);
+        x.cascadeDeletes = d.u8(tdefindex::kCascadeDeletes);
+        x.kind = d.u8(tdefindex::kKind);
         if (x.realIndex >= realCount)
             throwCorrupt("an index of table " + def.m_name + " refers to a missing index tree");
         pos += kLogicalIndexDescriptor;
@@ -197,17 +198,17 @@ TableDef TableDef::read(PageCache& pages, std::uint32_t page, std::string name)
 
     // Long-value usage maps, one entry per memo/OLE column, up to FF FF.
     for (;;) {
-        const std::uint16_t number = b.u16(pos, "the end of a table definition");
-        if (number == 0xFFFF)
+        const std::uint16_t number = b.u16(pos + tdeflvmaps::kColumnNumber, "the end of a table definition");
+        if (number == tdeflvmaps::kEnd)
             break;
-        const RowPointer owned = RowPointer::fromRaw(b.u32(pos + 2));
-        const RowPointer free = RowPointer::fromRaw(b.u32(pos + 6));
+        const RowPointer owned = RowPointer::fromRaw(b.u32(pos + tdeflvmaps::kOwnedMap));
+        const RowPointer free = RowPointer::fromRaw(b.u32(pos + tdeflvmaps::kFreeMap));
         for (Column& c : def.m_columns)
             if (c.number == number) {
                 c.lvOwnedMap = owned;
                 c.lvFreeMap = free;
             }
-        pos += 10;
+        pos += tdeflvmaps::kSize;
     }
 
     std::stable_sort(def.m_columns.begin(), def.m_columns.end(),

@@ -3,6 +3,7 @@
 // writer need (definition pages, usage maps, index roots). Definitions may run
 // over several pages; they are read as one logical buffer.
 
+#include "jet/format/PageHeader.h"
 #include "jet/io/PageCache.h"
 
 #include <cstdint>
@@ -29,6 +30,85 @@ enum class ColumnType : std::uint8_t {
     Decimal = 0x10,
     AccessBlob = 0x11,
 };
+
+// A table definition, read as one buffer: the whole first page, then each
+// continuation page from kContinuationData on. The fixed header comes first;
+// then per real index its statistics, the column descriptors, the column
+// names, the real index descriptors, the logical index descriptors, their
+// names, and the long-value maps up to FF FF.
+namespace tdef {
+inline constexpr std::size_t kFreeSpace = 2;         // u16, of the page
+inline constexpr std::size_t kNextPage = 4;          // u32: the next definition page, 0 for none
+inline constexpr std::size_t kLength = 8;            // u32: bytes of the definition
+inline constexpr std::size_t kConstant = 12;         // u32: kTableDefConstant
+inline constexpr std::size_t kRowCount = 16;         // u32
+inline constexpr std::size_t kAutoNumber = 20;       // u32: the last AutoNumber given
+inline constexpr std::size_t kAutoNumberFlag = 24;   // u8
+inline constexpr std::size_t kTableType = 40;        // u8: 0x4E user, 0x53 system
+inline constexpr std::size_t kMaxColumns = 41;       // u16
+inline constexpr std::size_t kVarColumns = 43;       // u16
+inline constexpr std::size_t kColumnCount = 45;      // u16
+inline constexpr std::size_t kIndexCount = 47;       // u32: logical indexes
+inline constexpr std::size_t kRealIndexCount = 51;   // u32
+inline constexpr std::size_t kOwnedMap = 55;         // u32 row pointer: the table's pages
+inline constexpr std::size_t kFreeMap = 59;          // u32 row pointer: its pages with room
+inline constexpr std::size_t kHeaderLength = 63;
+inline constexpr std::size_t kContinuationData = 8;  // where a continuation page's bytes start
+inline constexpr std::uint8_t kTableTypeUser = 0x4E;
+inline constexpr std::uint8_t kTableTypeSystem = 0x53;
+
+// Per real index, before the columns.
+inline constexpr std::size_t kStatsUnique = 4;       // u32
+inline constexpr std::size_t kStatsLength = 12;
+}  // namespace tdef
+
+// A column descriptor.
+namespace tdefcolumn {
+inline constexpr std::size_t kType = 0;          // u8
+inline constexpr std::size_t kNumber = 5;        // u16
+inline constexpr std::size_t kVarIndex = 7;      // u16
+inline constexpr std::size_t kPrecision = 11;    // u8, decimal
+inline constexpr std::size_t kScale = 12;        // u8, decimal
+inline constexpr std::size_t kSortOrder = 11;    // u16, text and memo
+inline constexpr std::size_t kFlags = 15;        // u8
+inline constexpr std::size_t kExtraFlags = 16;   // u8
+inline constexpr std::size_t kFixedOffset = 21;  // u16
+inline constexpr std::size_t kLength = 23;       // u16
+inline constexpr std::size_t kSize = 25;
+}  // namespace tdefcolumn
+
+// A real index (an index tree) descriptor.
+namespace tdefrealindex {
+inline constexpr std::size_t kColumns = 4;      // per key column: u16 number (FF FF: none), u8 ascending
+inline constexpr std::size_t kColumnEntry = 3;
+inline constexpr std::size_t kMaxColumns = 10;
+inline constexpr std::size_t kUsageMap = 34;    // u32 row pointer
+inline constexpr std::size_t kRootPage = 38;    // u32
+inline constexpr std::size_t kFlags = 46;       // u8
+inline constexpr std::size_t kSize = 52;
+}  // namespace tdefrealindex
+
+// A logical index descriptor.
+namespace tdefindex {
+inline constexpr std::size_t kNumber = 4;            // u32
+inline constexpr std::size_t kRealIndex = 8;         // u32
+inline constexpr std::size_t kFkRole = 12;           // u8
+inline constexpr std::size_t kFkRelatedIndex = 13;   // u32
+inline constexpr std::size_t kFkRelatedTable = 17;   // u32
+inline constexpr std::size_t kCascadeUpdates = 21;   // u8
+inline constexpr std::size_t kCascadeDeletes = 22;   // u8
+inline constexpr std::size_t kKind = 23;             // u8
+inline constexpr std::size_t kSize = 28;
+}  // namespace tdefindex
+
+// A long-value column's maps, after the index names.
+namespace tdeflvmaps {
+inline constexpr std::size_t kColumnNumber = 0;  // u16; FF FF ends the list
+inline constexpr std::size_t kOwnedMap = 2;      // u32 row pointer
+inline constexpr std::size_t kFreeMap = 6;       // u32 row pointer
+inline constexpr std::size_t kSize = 10;
+inline constexpr std::uint16_t kEnd = 0xFFFF;
+}  // namespace tdeflvmaps
 
 const char* columnTypeName(ColumnType type);
 bool isKnownColumnType(std::uint8_t code);

@@ -9,8 +9,8 @@ namespace jet {
 
 namespace {
 
-constexpr std::size_t kHeaderLength = 63;
-constexpr std::size_t kContinuationPayload = kPageSize - 8;
+constexpr std::size_t kHeaderLength = tdef::kHeaderLength;
+constexpr std::size_t kContinuationPayload = kPageSize - tdef::kContinuationData;
 constexpr std::uint16_t kGeneralSortOrder = 0x0409;
 
 void appendName(std::vector<std::uint8_t>& out, const std::string& name)
@@ -92,20 +92,20 @@ std::vector<std::uint8_t> encodeTableDefinition(const TableLayout& layout)
     }
 
     std::vector<std::uint8_t> out(kHeaderLength, 0);
-    out[0] = 0x02;
-    out[1] = 0x01;
-    put32(out.data() + 12, kTableDefConstant);
-    put32(out.data() + 16, layout.rowCount);
-    put32(out.data() + 20, layout.autoNumber);
-    out[24] = 0x01;  // Access needs it for autonumbering
-    out[40] = layout.system ? 0x53 : 0x4E;
-    put16(out.data() + 41, maxColumns);
-    put16(out.data() + 43, varColumns);
-    put16(out.data() + 45, static_cast<std::uint16_t>(layout.columns.size()));
-    put32(out.data() + 47, static_cast<std::uint32_t>(layout.indexes.size()));
-    put32(out.data() + 51, static_cast<std::uint32_t>(layout.realIndexes.size()));
-    put32(out.data() + 55, layout.ownedMap.raw());
-    put32(out.data() + 59, layout.freeMap.raw());
+    out[pagehdr::kType] = pagetype::kTableDef;
+    out[pagehdr::kMarker] = pagehdr::kMarkerValue;
+    put32(out.data() + tdef::kConstant, kTableDefConstant);
+    put32(out.data() + tdef::kRowCount, layout.rowCount);
+    put32(out.data() + tdef::kAutoNumber, layout.autoNumber);
+    out[tdef::kAutoNumberFlag] = 0x01;  // Access needs it for autonumbering
+    out[tdef::kTableType] = layout.system ? tdef::kTableTypeSystem : tdef::kTableTypeUser;
+    put16(out.data() + tdef::kMaxColumns, maxColumns);
+    put16(out.data() + tdef::kVarColumns, varColumns);
+    put16(out.data() + tdef::kColumnCount, static_cast<std::uint16_t>(layout.columns.size()));
+    put32(out.data() + tdef::kIndexCount, static_cast<std::uint32_t>(layout.indexes.size()));
+    put32(out.data() + tdef::kRealIndexCount, static_cast<std::uint32_t>(layout.realIndexes.size()));
+    put32(out.data() + tdef::kOwnedMap, layout.ownedMap.raw());
+    put32(out.data() + tdef::kFreeMap, layout.freeMap.raw());
 
     for (const RealIndexLayout& r : layout.realIndexes) {
         append32(out, 0);
@@ -129,8 +129,8 @@ std::vector<std::uint8_t> encodeTableDefinition(const TableLayout& layout)
         append32(out, c.lvOwnedMap.raw());
         append32(out, c.lvFreeMap.raw());
     }
-    append16(out, 0xFFFF);
-    put32(out.data() + 8, static_cast<std::uint32_t>(out.size()));
+    append16(out, tdeflvmaps::kEnd);
+    put32(out.data() + tdef::kLength, static_cast<std::uint32_t>(out.size()));
     return out;
 }
 
@@ -151,17 +151,18 @@ std::vector<Page> tableDefinitionPages(const std::vector<std::uint8_t>& buffer,
     std::size_t taken = std::min(buffer.size(), kPageSize);
     std::copy(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(taken), pages[0].begin());
     const bool roomy = count == 1 && buffer.size() + 8 <= kPageSize;
-    put16(pages[0].data() + 2, roomy ? static_cast<std::uint16_t>(kPageSize - buffer.size() - 8) : 0);
+    put16(pages[0].data() + tdef::kFreeSpace, roomy ? static_cast<std::uint16_t>(kPageSize - buffer.size() - 8) : 0);
     for (std::size_t i = 1; i < count; ++i) {
         Page& page = pages[i];
         const std::size_t n = std::min(buffer.size() - taken, kContinuationPayload);
-        page[0] = 0x02;
-        page[1] = 0x01;
-        put16(page.data() + 2, static_cast<std::uint16_t>(kPageSize - 8 - n - 8));
+        page[pagehdr::kType] = pagetype::kTableDef;
+        page[pagehdr::kMarker] = pagehdr::kMarkerValue;
+        put16(page.data() + tdef::kFreeSpace, static_cast<std::uint16_t>(kPageSize - tdef::kContinuationData - n - 8));
         std::copy(buffer.begin() + static_cast<std::ptrdiff_t>(taken),
-                  buffer.begin() + static_cast<std::ptrdiff_t>(taken + n), page.begin() + 8);
+                  buffer.begin() + static_cast<std::ptrdiff_t>(taken + n),
+                  page.begin() + static_cast<std::ptrdiff_t>(tdef::kContinuationData));
         taken += n;
-        put32(pages[i - 1].data() + 4, pageNumbers[i]);
+        put32(pages[i - 1].data() + tdef::kNextPage, pageNumbers[i]);
     }
     return pages;
 }

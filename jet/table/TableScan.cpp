@@ -1,5 +1,6 @@
 #include "jet/table/TableScan.h"
 
+#include "jet/format/DataPage.h"
 #include "jet/format/UsageMap.h"
 
 namespace jet {
@@ -17,7 +18,7 @@ RowBytes followOverflow(PageCache& pages, const RowBytes& stub, RowId& location)
 {
     RowBytes current = stub;
     for (int hop = 0; hop < kMaxOverflowHops; ++hop) {
-        const RowPointer to = RowPointer::fromRaw(current.bytes.u32(0, "a relocated row's pointer"));
+        const RowPointer to = RowPointer::fromRaw(current.bytes.u32(rowstub::kTarget, "a relocated row's pointer"));
         current = readRow(pages, to.page, to.row, "a relocated row");
         location = RowId{to.page, to.row};
         if (current.extent.deleted())
@@ -37,7 +38,7 @@ bool TableScan::next(ScannedRow& out)
             const std::uint32_t number = m_pageList[m_pageIndex++];
             m_page = m_pages.page(number);
             const Bytes b = bytesOf(m_page);
-            if (b.u8(0) != kDataPageType || b.u32(4) != m_tdefPage) {
+            if (b.u8(pagehdr::kType) != kDataPageType || b.u32(datapage::kOwner) != m_tdefPage) {
                 m_skipped.push_back(number);
                 m_page.reset();
                 continue;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -29,6 +30,19 @@ std::string request(const std::string& path, size_t row)
 {
     return test::tableRows(path, "Tables").at(row).at("UpdateFromRound");
 }
+
+// A lock held through the whole wait ends the same after 100 ms as after the
+// 5 s a running program waits.
+class ShortLockWait {
+public:
+    ShortLockWait() : m_saved(EventDatabase::lockWait()) { EventDatabase::setLockWait(std::chrono::milliseconds(100)); }
+    ~ShortLockWait() { EventDatabase::setLockWait(m_saved); }
+    ShortLockWait(const ShortLockWait&) = delete;
+    ShortLockWait& operator=(const ShortLockWait&) = delete;
+
+private:
+    std::chrono::milliseconds m_saved;
+};
 
 TEST(UpdateRound, TakesTheRequestOnceAsARoundNumber)
 {
@@ -92,6 +106,8 @@ TEST(UpdateRound, WhenTheFileStaysLockedTheRequestStaysForTheNextCall)
         {"another program's read", jet::LockKind::Shared, 3},
         {"another program's update", jet::LockKind::Exclusive, 0},
     };
+    EXPECT_EQ(EventDatabase::lockWait(), std::chrono::seconds(5)) << "what a running program waits";
+    const ShortLockWait shortWait;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.holder);
         test::TempCopy copy("event-numeric.bws");

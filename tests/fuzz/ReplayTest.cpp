@@ -1,11 +1,14 @@
 // Replays the fuzzers' seed corpus and every input they once failed on
 // through the same routines (reading, then writing), with any compiler, as an
-// ordinary test.
+// ordinary test. The routines turn damage into jet::Error and deal with it
+// themselves, so anything that comes out of them is a failure. A folder that
+// holds no inputs fails too: the replay would prove nothing.
 
 #include "FuzzTarget.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -26,6 +29,7 @@ std::vector<std::filesystem::path> inputs(const char* folder)
 void replay(const std::filesystem::path& file)
 {
     std::ifstream in(file, std::ios::binary);
+    ASSERT_TRUE(in) << "cannot read " << file;
     const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     EXPECT_NO_THROW(jetfuzz::exerciseDatabase(bytes.data(), bytes.size())) << file;
     EXPECT_NO_THROW(jetfuzz::exerciseWrites(bytes.data(), bytes.size())) << file;
@@ -41,7 +45,9 @@ TEST(FuzzReplay, SeedCorpus)
 
 TEST(FuzzReplay, Regressions)
 {
-    for (const auto& f : inputs("regressions"))
+    const auto files = inputs("regressions");
+    ASSERT_FALSE(files.empty()) << "no saved inputs in " << FUZZ_DIR << "/regressions";
+    for (const auto& f : files)
         replay(f);
 }
 

@@ -8,18 +8,26 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <cmath>
+
 #include "FrmKorvexFixture.h"
 
 namespace {
 
 using korvex::test::FrmKorvexFixture;
 
-// The offscreen screen has 96 dots to the inch: 15 twips to the pixel.
-constexpr int kTwipsPerPixel = 15;
-
-QRect pixels(int left, int top, int width, int height)
+// The layout is drawn in twips, 1440 to the inch; on screen that is the
+// logical resolution's pixels, each axis on its own, to the nearest pixel.
+int toPixels(int twips, int logicalDpi)
 {
-    return {left / kTwipsPerPixel, top / kTwipsPerPixel, width / kTwipsPerPixel, height / kTwipsPerPixel};
+    return static_cast<int>(std::lround(static_cast<double>(twips) * logicalDpi / 1440.0));
+}
+
+QRect pixels(const QWidget& form, int left, int top, int width, int height)
+{
+    const int x = form.logicalDpiX();
+    const int y = form.logicalDpiY();
+    return {toPixels(left, x), toPixels(top, y), toPixels(width, x), toPixels(height, y)};
 }
 
 QString captionOf(QWidget* widget)
@@ -54,7 +62,7 @@ TEST_P(Layout, ControlHasItsPlaceSizeAndCaption)
     const Placement& p = GetParam();
     QWidget* widget = control<QWidget>(p.name);
     ASSERT_NE(widget, nullptr);
-    const QRect drawn = pixels(p.left, p.top, p.width, p.height);
+    const QRect drawn = pixels(form, p.left, p.top, p.width, p.height);
     if (auto* label = qobject_cast<QLabel*>(widget)) {
         // A label may grow to the right so that its whole caption shows.
         EXPECT_EQ(widget->pos(), drawn.topLeft());
@@ -179,7 +187,7 @@ INSTANTIATE_TEST_SUITE_P(Controls, Colours,
 
 TEST_F(FrmKorvexFixture, WindowHasItsClientSize)
 {
-    EXPECT_EQ(form.size(), QSize(11955 / kTwipsPerPixel, 8460 / kTwipsPerPixel));
+    EXPECT_EQ(form.size(), QSize(toPixels(11955, form.logicalDpiX()), toPixels(8460, form.logicalDpiY())));
     EXPECT_EQ(form.windowTitle(), QStringLiteral("Korvex"));
 }
 

@@ -10,10 +10,10 @@
 #include <set>
 
 #include "FrmKorvexFixture.h"
-#include "MdbExport.h"
 #include "eventdb/EventDatabase.h"
 #include "eventdb/ReadDatabase.h"
 #include "sending/RandomGenerator.h"
+#include "support/MdbTools.h"
 #include "support/TableRows.h"
 #include "support/TempCopy.h"
 
@@ -90,21 +90,21 @@ TEST_F(RunTest, NormalRunWritesTheWholeEventAndStartsAnsweringResends)
     EXPECT_TRUE(timer->isActive());
     EXPECT_EQ(timer->interval(), 500);
 
-    if (!jettest::mdbExportAvailable())
+    if (!korvex::test::haveMdbTools())
         GTEST_SKIP() << "mdb-export is not installed";
-    const auto exported = jettest::mdbExport(made, "ReceivedData");
-    ASSERT_TRUE(exported.has_value());
-    const std::vector<std::string>& header = exported->front();
+    const korvex::test::MdbRows exported = korvex::test::mdbExport(made, "ReceivedData");
+    ASSERT_FALSE(exported.empty());
+    const std::vector<std::string>& header = exported.front();
     auto column = [&](const char* name) {
         return static_cast<size_t>(std::find(header.begin(), header.end(), name) - header.begin());
     };
-    ASSERT_EQ(exported->size(), 1u + 294u);
+    ASSERT_EQ(exported.size(), 1u + 294u);
     const std::regex contract(R"(^([1-7] (C|D|H|S|NT) (|x|xx)|PASS|\\N)$)");
     const std::regex result(R"(^(=|-[1-7]|\+[1-6]|\\N)$)");
     const std::regex lead(R"(^([CDHS]([2-9]|10|[JQKA])|\\N)$)");
     const std::set<std::string> directions{"N", "E", "S", "W", "\\N"};
-    for (size_t i = 1; i < exported->size(); ++i) {
-        const std::vector<std::string>& row = (*exported)[i];
+    for (size_t i = 1; i < exported.size(); ++i) {
+        const std::vector<std::string>& row = exported[i];
         EXPECT_EQ(row[column("ID")], std::to_string(i));
         EXPECT_TRUE(directions.count(row[column("NS/EW")])) << row[column("NS/EW")];
         EXPECT_TRUE(std::regex_match(row[column("Contract")], contract)) << row[column("Contract")];

@@ -4,6 +4,7 @@
 // leaves the file exactly as it was.
 
 #include "FixturePatch.h"
+#include "../support/LittleEndian.h"
 #include "../support/TempCopy.h"
 
 #include "jet/Connection.h"
@@ -19,17 +20,8 @@
 namespace {
 
 using Patch = jettest::FixturePatch;
-
-void put16(std::vector<std::uint8_t>& b, std::size_t at, std::uint16_t v)
-{
-    b[at] = static_cast<std::uint8_t>(v);
-    b[at + 1] = static_cast<std::uint8_t>(v >> 8);
-}
-void put32(std::vector<std::uint8_t>& b, std::size_t at, std::uint32_t v)
-{
-    put16(b, at, static_cast<std::uint16_t>(v));
-    put16(b, at + 2, static_cast<std::uint16_t>(v >> 16));
-}
+using korvex::test::put16;
+using korvex::test::put32;
 
 std::size_t pageStart(std::uint32_t page) { return std::size_t(page) * jet::kPageSize; }
 std::size_t slotAt(jet::RowId at) { return pageStart(at.page) + 14 + 2u * at.row; }
@@ -165,11 +157,12 @@ TEST(CorruptionTest, ReferenceFilesReadCleanly)
 
 // Damage that reading alone never meets: it lies on the pages an Update is
 // about to change. Each case damages a copy and returns the page whose damage
-// the refusal must name.
+// the refusal must name, and the table being changed.
 struct WriteDamage {
     const char* name;
     std::function<std::uint32_t(Patch&)> apply;
     std::function<void(jet::Connection&)> change;
+    const char* table;
 };
 
 std::uint32_t indexRoot(Patch& p, const char* table)
@@ -244,14 +237,14 @@ const WriteDamage kWriteDamages[] = {
          editIndexPage(p, root, [](jet::IndexPage& x) { std::swap(x.entries.at(2), x.entries.at(3)); });
          return root;
      },
-     addRoundData},
+     addRoundData, "RoundData"},
     {"IndexEntryRepeatedOnEdit",
      [](Patch& p) {
          const auto root = indexRoot(p, "Section");
          editIndexPage(p, root, [](jet::IndexPage& x) { x.entries.push_back(x.entries.back()); });
          return root;
      },
-     editSectionId},
+     editSectionId, "Section"},
     {"IndexNextLinkNotReturned",
      [](Patch& p) {
          const auto root = indexRoot(p, "Section");
@@ -259,7 +252,7 @@ const WriteDamage kWriteDamages[] = {
          editIndexPage(p, root, [&](jet::IndexPage& x) { x.nextPage = other; });
          return root;
      },
-     addSection},
+     addSection, "Section"},
     {"IndexPrevLinkToADataPage",
      [](Patch& p) {
          const auto root = indexRoot(p, "RoundData");
@@ -267,28 +260,28 @@ const WriteDamage kWriteDamages[] = {
          editIndexPage(p, root, [&](jet::IndexPage& x) { x.prevPage = data; });
          return root;
      },
-     addRoundData},
+     addRoundData, "RoundData"},
     {"RowOffsetInsideSlotTable",
      [](Patch& p) {
          const auto page = appendPage(p, "RoundData");
          put16(p.bytes(), slotAt({page, static_cast<std::uint8_t>(slotCountOf(p, page) - 1)}), 0x0005);
          return page;
      },
-     addRoundData},
+     addRoundData, "RoundData"},
     {"LastRowOffsetPastPage",
      [](Patch& p) {
          const auto page = appendPage(p, "RoundData");
          put16(p.bytes(), slotAt({page, static_cast<std::uint8_t>(slotCountOf(p, page) - 1)}), 0x1FF0);
          return page;
      },
-     addRoundData},
+     addRoundData, "RoundData"},
     {"EditNextToRowOffsetPastPage",
      [](Patch& p) {
          const auto at = p.rowLocation("RoundData", 0);
          put16(p.bytes(), slotAt({at.page, static_cast<std::uint8_t>(slotCountOf(p, at.page) - 1)}), 0x1FF0);
          return at.page;
      },
-     editRoundData},
+     editRoundData, "RoundData"},
     {"FreeSpaceMapHoldsPagePastEnd",
      [](Patch& p) {
          const auto map = p.open().tableDef("RoundData")->freeSpaceMap();
@@ -298,7 +291,7 @@ const WriteDamage kWriteDamages[] = {
          p.bytes()[row + 5 + past / 8] |= static_cast<std::uint8_t>(1u << (past % 8));
          return map.page;
      },
-     addRoundData},
+     addRoundData, "RoundData"},
     {"FreeSpaceMapListsNonBitmapPage",
      [](Patch& p) {
          const auto map = p.open().tableDef("RoundData")->freeSpaceMap();
@@ -307,7 +300,7 @@ const WriteDamage kWriteDamages[] = {
          put32(p.bytes(), row + 1, 2);  // whose first bitmap page is the catalog's definition
          return map.page;
      },
-     addRoundData},
+     addRoundData, "RoundData"},
 };
 
 void PrintTo(const WriteDamage& c, std::ostream* os) { *os << c.name; }
@@ -344,6 +337,8 @@ TEST_P(CorruptionWriteTest, UpdateRefusesAndWritesNothing)
         } catch (const jet::Error& e) {
             EXPECT_EQ(e.number(), jet::err::kCorrupt) << e.description();
             EXPECT_TRUE(namesPage(e.description(), page)) << "page " << page << ": " << e.description();
+            EXPECT_EQ(e.page(), page) << e.description();
+            EXPECT_EQ(e.table(), GetParam().table) << e.description();
         }
     }
     EXPECT_TRUE(fileBytes(copy.path()) == before) << "the file changed";

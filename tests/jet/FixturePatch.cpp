@@ -3,6 +3,7 @@
 #include "jet/format/DataPage.h"
 #include "jet/io/MemoryPageSource.h"
 #include "jet/format/UsageMap.h"
+#include "support/LittleEndian.h"
 
 #include <fstream>
 #include <iterator>
@@ -12,16 +13,8 @@ namespace jettest {
 
 namespace {
 
-void put16(std::uint8_t* p, std::uint32_t v)
-{
-    p[0] = static_cast<std::uint8_t>(v);
-    p[1] = static_cast<std::uint8_t>(v >> 8);
-}
-void put32(std::uint8_t* p, std::uint32_t v)
-{
-    put16(p, v);
-    put16(p + 2, v >> 16);
-}
+using korvex::test::put16;
+using korvex::test::put32;
 std::uint16_t get16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
 std::uint32_t get32(const std::uint8_t* p) { return get16(p) | (std::uint32_t(get16(p + 2)) << 16); }
 

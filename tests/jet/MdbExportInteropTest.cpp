@@ -6,7 +6,7 @@
 // file lists the row at its original place.
 
 #include "FixturePatch.h"
-#include "MdbExport.h"
+#include "support/MdbTools.h"
 
 #include "jet/ValueText.h"
 
@@ -87,7 +87,7 @@ class MdbExportInterop : public testing::Test {
 protected:
     void SetUp() override
     {
-        if (!jettest::mdbExportAvailable())
+        if (!korvex::test::haveMdbTools())
             GTEST_SKIP() << "mdb-export is not installed";
     }
 };
@@ -98,9 +98,8 @@ TEST_F(MdbExportInterop, EveryTableOfEveryReferenceFile)
     for (const char* file : {"event-numeric.bws", "event-text.bws", "BMPlayerDB.mdb"}) {
         jet::Database db = jettest::FixturePatch(file).open();
         for (const std::string& table : db.tableNames()) {
-            const auto mdb = jettest::mdbExport(jettest::fixturePath(file), table);
-            ASSERT_TRUE(mdb) << file << " " << table;
-            expectSameRows(engineRows(db, table), *mdb, std::string(file) + " " + table);
+            const auto mdb = korvex::test::mdbExport(jettest::fixturePath(file), table);
+            expectSameRows(engineRows(db, table), mdb, std::string(file) + " " + table);
             for (jet::Cursor c = db.openCursor(table); !c.atEnd(); c.moveNext())
                 for (const auto& col : c.tableDef().columns())
                     emptyTexts += c.field(col).type() == jet::ValueType::Text && c.field(col).asText().empty();
@@ -132,13 +131,13 @@ TEST_F(MdbExportInterop, DeletedRowsAndMemos)
     const TempFile file(patch);
     jet::Database db = patch.open();
 
-    expectSameRows(engineRows(db, "PlayerNames"), *jettest::mdbExport(file.path(), "PlayerNames"), "PlayerNames");
+    expectSameRows(engineRows(db, "PlayerNames"), korvex::test::mdbExport(file.path(), "PlayerNames"), "PlayerNames");
     EXPECT_EQ(engineRows(db, "PlayerNames").size(), 59u);
 
     // The memo rows were relocated to carry their longer data, so mdb-export
     // lists them last; compare them as sets of rows.
     Rows engine = engineRows(db, "RoundData");
-    Rows mdb = *jettest::mdbExport(file.path(), "RoundData");
+    Rows mdb = korvex::test::mdbExport(file.path(), "RoundData");
     ASSERT_EQ(engine.size(), mdb.size());
     EXPECT_EQ(engine[2], mdb[mdb.size() - 2]);
     EXPECT_EQ(engine[3], mdb[mdb.size() - 1]);
@@ -157,7 +156,7 @@ TEST_F(MdbExportInterop, DefinitionOverSeveralPages)
     ASSERT_GE(db.tableDef("Tables")->pages().size(), 2u);
     const Rows engine = engineRows(db, "Tables");
     EXPECT_EQ(engine[0].size(), 49u);
-    expectSameRows(engine, *jettest::mdbExport(file.path(), "Tables"), "Tables");
+    expectSameRows(engine, korvex::test::mdbExport(file.path(), "Tables"), "Tables");
 }
 
 TEST_F(MdbExportInterop, RelocatedRowIsListedWhereTheFileSays)
@@ -167,7 +166,7 @@ TEST_F(MdbExportInterop, RelocatedRowIsListedWhereTheFileSays)
     const TempFile file(patch);
     jet::Database db = patch.open();
     const Rows engine = engineRows(db, "Section");
-    const Rows mdb = *jettest::mdbExport(file.path(), "Section");
+    const Rows mdb = korvex::test::mdbExport(file.path(), "Section");
     ASSERT_EQ(engine.size(), 4u);
     ASSERT_EQ(mdb.size(), 4u);
     // The file lists section "1" first; mdb-export reads it on the page it was moved to, after the others.

@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 
@@ -80,6 +82,19 @@ TEST(CreateDatabase, OwnReaderSeesTheSystemTablesAndNoUserTable)
         EXPECT_NE(db.catalog().findTable(table), nullptr) << table;
     EXPECT_EQ(db.tableDef("MSysACEs")->rowCount(), 16u);
     EXPECT_EQ(jet::checkDatabase(db), std::vector<std::string>{});
+}
+
+TEST(CreateDatabase, AFolderThatIsNotThereIsAnIoErrorWithItsReason)
+{
+    jetcreate::TempFolder folder;
+    try {
+        jet::createDatabase(folder.file("missing") + "/new.mdb");
+        FAIL() << "created a file in a folder that does not exist";
+    } catch (const jet::Error& e) {
+        EXPECT_EQ(e.number(), jet::err::kIo);
+        EXPECT_EQ(e.osError(), ENOENT);
+        EXPECT_NE(e.description().find(std::strerror(ENOENT)), std::string::npos) << e.description();
+    }
 }
 
 TEST(CreateDatabase, RefusesToOverwriteAFile)

@@ -7,7 +7,7 @@
 #include "jet/CreateDatabase.h"
 #include "tools/eventmaker/Movement.h"
 
-#include "../jetwrite/WriteFixture.h"
+#include "support/MdbTools.h"
 
 #include <gtest/gtest.h>
 
@@ -18,16 +18,8 @@ namespace {
 
 using jet::ColumnType;
 using jet::Value;
-using Rows = std::vector<std::vector<std::string>>;
-
-std::string mdb(const std::string& command)
-{
-    int status = -1;
-    const std::string out = jetwrite::runCommand(command + " 2>&1", &status);
-    if (status != 0)
-        ADD_FAILURE() << command << " failed: " << out;
-    return out;
-}
+using korvex::test::runChecked;
+using Rows = korvex::test::MdbRows;
 
 std::vector<std::string> lines(const std::string& text)
 {
@@ -49,7 +41,7 @@ class CreateInterop : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (!jetwrite::haveMdbTools())
+        if (!korvex::test::haveMdbTools())
             GTEST_SKIP() << "mdbtools is not installed";
     }
     jetcreate::TempFolder folder;
@@ -63,9 +55,9 @@ TEST_F(CreateInterop, TableOfEveryTypeThroughMdbSchemaAndMdbExport)
         jet::Database db = jet::Database::open(path);
         jet::createTable(db, jetcreate::allTypesSpec());
     }
-    EXPECT_EQ(lines(mdb("mdb-tables -1 -S '" + path + "'")),
+    EXPECT_EQ(lines(runChecked("mdb-tables -1 -S '" + path + "'")),
               (std::vector<std::string>{"MSysObjects", "MSysACEs", "MSysQueries", "MSysRelationships", "AllTypes"}));
-    EXPECT_EQ(jetwrite::mdbExport(path, "AllTypes").size(), 1u);  // the header line: an empty table
+    EXPECT_EQ(korvex::test::mdbExportAsStored(path, "AllTypes").size(), 1u);  // the header line: an empty table
 
     {
         jet::Connection db = jet::Connection::open(path);
@@ -89,7 +81,7 @@ TEST_F(CreateInterop, TableOfEveryTypeThroughMdbSchemaAndMdbExport)
         }
     }
 
-    const std::string schema = mdb("mdb-schema -T AllTypes '" + path + "' postgres");
+    const std::string schema = runChecked("mdb-schema -T AllTypes '" + path + "' postgres");
     expectContains(schema, {
                                "\"id\"\t\t\tSERIAL",
                                "\"flag\"\t\t\tBOOLEAN NOT NULL",
@@ -113,7 +105,7 @@ TEST_F(CreateInterop, TableOfEveryTypeThroughMdbSchemaAndMdbExport)
                                "CREATE INDEX \"alltypes_c_idx\" ON \"alltypes\" (\"c\")",
                            });
 
-    const Rows rows = jetwrite::mdbExport(path, "AllTypes");
+    const Rows rows = korvex::test::mdbExportAsStored(path, "AllTypes");
     ASSERT_EQ(rows.size(), 3u);
     EXPECT_EQ(rows[0], (std::vector<std::string>{"ID", "Flag", "B", "I", "L", "C", "S", "D", "T", "Bin", "Txt",
                                                   "Plain", "Ole", "M", "G", "Dec"}));
@@ -158,8 +150,8 @@ TEST_F(CreateInterop, ManyTablesAndAWideTable)
         jet::createTable(db, wide);
         names.push_back("Wide");
     }
-    EXPECT_EQ(lines(mdb("mdb-tables -1 '" + path + "'")), names);
-    const std::string schema = mdb("mdb-schema -T Wide '" + path + "' postgres");
+    EXPECT_EQ(lines(runChecked("mdb-tables -1 '" + path + "'")), names);
+    const std::string schema = runChecked("mdb-schema -T Wide '" + path + "' postgres");
     std::size_t texts = 0;
     std::size_t longs = 0;
     for (const std::string& line : lines(schema)) {
@@ -176,7 +168,7 @@ TEST_F(CreateInterop, MadeEventAgreesWithMdbExport)
     for (const char* variant : {"", " --ids text --movement howell --tables 3 --rounds 5 --sections 3"}) {
         SCOPED_TRACE(variant);
         const std::string path = folder.file(std::string("event") + (*variant ? "-t" : "-n") + ".bws");
-        ASSERT_EQ(mdb(jetcreate::bwstool() + " make-event '" + path + "'" + variant).find("made"), 0u);
+        ASSERT_EQ(runChecked(jetcreate::bwstool() + " make-event '" + path + "'" + variant).find("made"), 0u);
         const bool howell = *variant != '\0';
         const int sections = howell ? 3 : 2;
         const int tables = howell ? 3 : 7;
@@ -184,7 +176,7 @@ TEST_F(CreateInterop, MadeEventAgreesWithMdbExport)
             {"Section", sections},          {"Tables", sections * tables}, {"Settings", 1},
             {"PlayerNames", 5 * sections * tables}, {"PlayerNumbers", 4 * sections * tables}, {"ReceivedData", 0}};
         for (const auto& [table, count] : counts)
-            EXPECT_EQ(jetwrite::mdbExport(path, table).size(), count + 1) << table;
+            EXPECT_EQ(korvex::test::mdbExportAsStored(path, table).size(), count + 1) << table;
 
         Rows expected;
         const auto kind = howell ? korvex::maker::MovementKind::Howell : korvex::maker::MovementKind::Mitchell;
@@ -193,7 +185,7 @@ TEST_F(CreateInterop, MadeEventAgreesWithMdbExport)
                 expected.push_back({std::to_string(s), std::to_string(m.table), std::to_string(m.round),
                                     std::to_string(m.nsPair), std::to_string(m.ewPair), std::to_string(m.lowBoard),
                                     std::to_string(m.highBoard)});
-        const Rows exported = jetwrite::mdbExport(path, "RoundData");
+        const Rows exported = korvex::test::mdbExportAsStored(path, "RoundData");
         ASSERT_EQ(exported.size(), expected.size() + 1);
         std::map<std::string, std::size_t> at;
         for (std::size_t i = 0; i < exported[0].size(); ++i)
@@ -205,7 +197,7 @@ TEST_F(CreateInterop, MadeEventAgreesWithMdbExport)
             EXPECT_EQ(got, expected[i]) << "row " << i;
         }
 
-        expectContains(mdb("mdb-schema '" + path + "' postgres"),
+        expectContains(runChecked("mdb-schema '" + path + "' postgres"),
                        {"CREATE UNIQUE INDEX \"tables_sectiontable_idx\" ON \"tables\" (\"section\", \"table\")",
                         "PRIMARY KEY (\"section\", \"table\", \"direction\")",
                         "CREATE INDEX \"receiveddata_sectiontableroundboard_idx\" ON \"receiveddata\" (\"section\", "
@@ -217,8 +209,8 @@ TEST_F(CreateInterop, MadeEventAgreesWithMdbExport)
 TEST_F(CreateInterop, PlayerDatabaseThroughMdbExport)
 {
     const std::string path = folder.file("BMPlayerDB.mdb");
-    mdb(jetcreate::bwstool() + " make-players '" + path + "' --players 250");
-    const Rows rows = jetwrite::mdbExport(path, "PlayerNameDatabase");
+    runChecked(jetcreate::bwstool() + " make-players '" + path + "' --players 250");
+    const Rows rows = korvex::test::mdbExportAsStored(path, "PlayerNameDatabase");
     ASSERT_EQ(rows.size(), 251u);
     EXPECT_EQ(rows[0], (std::vector<std::string>{"ID", "Name", "Club", "Grade", "Joined"}));
     std::set<std::string> ids;

@@ -12,6 +12,7 @@
 #include "jet/Error.h"
 
 #include "../jetwrite/WriteFixture.h"
+#include "support/MdbTools.h"
 
 #include <gtest/gtest.h>
 
@@ -209,10 +210,10 @@ TEST_F(CreateTable, FilledByBwstoolAndCheckedClean)
     create(jetcreate::allTypesSpec());
     int status = -1;
     const std::string quoted = "'" + path + "'";
-    std::string out = jetwrite::runCommand(jetcreate::bwstool() + " fill " + quoted + " AllTypes 500 --no-sync 2>&1",
-                                           &status);
+    std::string out =
+        korvex::test::runCommand(jetcreate::bwstool() + " fill " + quoted + " AllTypes 500 --no-sync 2>&1", &status);
     ASSERT_EQ(status, 0) << out;
-    out = jetwrite::runCommand(jetcreate::bwstool() + " check " + quoted + " 2>&1", &status);
+    out = korvex::test::runCommand(jetcreate::bwstool() + " check " + quoted + " 2>&1", &status);
     EXPECT_EQ(status, 0) << out;
     jet::Database db = jet::Database::open(path);
     std::size_t rows = 0;

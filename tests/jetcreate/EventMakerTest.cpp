@@ -9,6 +9,7 @@
 #include "tools/eventmaker/Movement.h"
 
 #include "../jetwrite/WriteFixture.h"
+#include "support/MdbTools.h"
 
 #include <gtest/gtest.h>
 
@@ -22,7 +23,7 @@ using korvex::maker::MovementKind;
 int run(const std::string& args, std::string* out = nullptr)
 {
     int status = -1;
-    const std::string text = jetwrite::runCommand(jetcreate::bwstool() + " " + args + " 2>&1", &status);
+    const std::string text = korvex::test::runCommand(jetcreate::bwstool() + " " + args + " 2>&1", &status);
     if (out != nullptr)
         *out = text;
     return status;

@@ -45,9 +45,9 @@ public:
     {
         std::ifstream in(std::string(TEST_DATA_DIR) + "/" + name, std::ios::binary);
         const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        if (bytes.empty() || bytes.size() % jet::kIndexPageSize != 0)
+        if (bytes.empty() || bytes.size() % jet::kPageSize != 0)
             throw std::runtime_error("cannot read " + name);
-        pageCount = static_cast<uint32_t>(bytes.size() / jet::kIndexPageSize);
+        pageCount = static_cast<uint32_t>(bytes.size() / jet::kPageSize);
         store = MemoryIndexPageStore(pageCount);  // new pages go after the file's end
         for (uint32_t n = 0; n < pageCount; ++n)
             std::copy_n(bytes.begin() + static_cast<std::ptrdiff_t>(n) * 4096, 4096, store.pages[n].begin());

@@ -14,11 +14,11 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
 {
     MemoryIndexPageStore store(64);
-    const std::size_t pages = std::min<std::size_t>(8, (size + jet::kIndexPageSize - 1) / jet::kIndexPageSize);
+    const std::size_t pages = std::min<std::size_t>(8, (size + jet::kPageSize - 1) / jet::kPageSize);
     for (std::size_t n = 0; n < pages; ++n) {
         jet::IndexPageImage image{};
-        const std::size_t from = n * jet::kIndexPageSize;
-        std::copy_n(data + from, std::min(jet::kIndexPageSize, size - from), image.begin());
+        const std::size_t from = n * jet::kPageSize;
+        std::copy_n(data + from, std::min(jet::kPageSize, size - from), image.begin());
         store.pages[static_cast<uint32_t>(n + 1)] = image;
     }
     if (pages == 0)

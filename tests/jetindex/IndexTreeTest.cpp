@@ -327,7 +327,7 @@ TEST_F(IndexTreeFixture, RefusesWhatWouldBreakTheIndex)
     IndexKey huge;
     huge.addText(std::u16string(250, u'-')).addText(std::u16string(250, u'\''));
     expectRefusedUntouched(store, [&] { tree.insert(huge, 7, 3, IndexRules{}); }, jet::err::kIndexKeyTooLong);
-    expectRefusedUntouched(store, [&] { tree.insert(k, 0x1000000, 3, IndexRules{}); }, jet::err::kNotDatabase);
+    expectRefusedUntouched(store, [&] { tree.insert(k, 0x1000000, 3, IndexRules{}); }, jet::err::kUnsupported);
 }
 
 // validate must notice each kind of damage to a multi-level tree.

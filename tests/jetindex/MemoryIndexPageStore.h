@@ -18,7 +18,7 @@ public:
     {
         auto it = pages.find(page);
         if (it == pages.end())
-            throw jet::Error(jet::err::kNotDatabase, "no page " + std::to_string(page) + " in the test store");
+            throw jet::Error(jet::err::kCorrupt, "no page " + std::to_string(page) + " in the test store");
         return it->second;
     }
     void write(uint32_t page, const jet::IndexPageImage& image) override

@@ -2,6 +2,7 @@
 // every other reader agreeing with what was written.
 
 #include "WriteFixture.h"
+#include "support/MdbTools.h"
 
 #include "jet/Check.h"
 #include "jet/Connection.h"
@@ -72,9 +73,9 @@ TEST_P(AddNew, AppendedRowsReadBackEverywhere)
     EXPECT_TRUE(c.atEnd());
     EXPECT_EQ(problems(file.path()), std::vector<std::string>{});
 
-    if (!jetwrite::haveMdbTools())
+    if (!korvex::test::haveMdbTools())
         GTEST_SKIP() << "mdb-export is not installed";
-    const auto rows = jetwrite::mdbExport(file.path(), "ReceivedData");
+    const auto rows = korvex::test::mdbExportAsStored(file.path(), "ReceivedData");
     ASSERT_EQ(rows.size(), 4u);
     const auto& header = rows[0];
     auto col = [&](const std::string& name) {
@@ -83,7 +84,7 @@ TEST_P(AddNew, AppendedRowsReadBackEverywhere)
     EXPECT_EQ(rows[3][col("ID")], "3");
     EXPECT_EQ(rows[3][col("Contract")], "4 S x");
     EXPECT_EQ(rows[3][col("DateLog")], "2024-03-15 00:00:00");
-    EXPECT_EQ(jetwrite::runCommand("mdb-count '" + file.path() + "' ReceivedData"), "3\n");
+    EXPECT_EQ(korvex::test::runCommand("mdb-count '" + file.path() + "' ReceivedData"), "3\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(EventFiles, AddNew, ::testing::Values("event-numeric.bws", "event-text.bws"));

@@ -3,6 +3,7 @@
 #include "jet/format/DataPageEdit.h"
 #include "jet/Database.h"
 #include "jet/format/UsageMap.h"
+#include "support/LittleEndian.h"
 
 #include <cstdint>
 #include <fstream>
@@ -23,16 +24,8 @@ struct ColumnPlan {
     bool text;
 };
 
-void put16(std::vector<std::uint8_t>& b, std::size_t at, std::uint16_t v)
-{
-    b[at] = static_cast<std::uint8_t>(v);
-    b[at + 1] = static_cast<std::uint8_t>(v >> 8);
-}
-void put32(std::vector<std::uint8_t>& b, std::size_t at, std::uint32_t v)
-{
-    for (int i = 0; i < 4; ++i)
-        b[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(v >> (8 * i));
-}
+using korvex::test::put16;
+using korvex::test::put32;
 
 void writePage(const std::string& path, std::uint32_t number, const std::vector<std::uint8_t>& page)
 {

@@ -13,6 +13,7 @@
 
 #include "AllTypesTable.h"
 #include "WriteFixture.h"
+#include "support/MdbTools.h"
 #include "support/FaultyDisk.h"
 
 #include "jet/Check.h"
@@ -244,8 +245,8 @@ void expectRecovered(const Case& c, const Baseline& b, int acknowledged, int int
         EXPECT_LE(requested(db), acknowledged + 1);
         EXPECT_EQ(done, 0);
     }
-    if (jetwrite::haveMdbTools()) {
-        EXPECT_EQ(jetwrite::mdbExport(b.path, c.table).size() - 1, rowsOf(db, c.table)) << "mdb-export";
+    if (korvex::test::haveMdbTools()) {
+        EXPECT_EQ(korvex::test::mdbExportAsStored(b.path, c.table).size() - 1, rowsOf(db, c.table)) << "mdb-export";
     }
 }
 

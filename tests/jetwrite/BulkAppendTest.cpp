@@ -4,6 +4,7 @@
 // mdb-export and this reader agree row for row and the check is clean.
 
 #include "WriteFixture.h"
+#include "support/MdbTools.h"
 
 #include "jet/Check.h"
 #include "jet/Connection.h"
@@ -73,9 +74,9 @@ TEST(BulkAppend, TwentyThousandRowsWithMultiLevelIndexes)
     }
     ASSERT_EQ(ours.size(), static_cast<std::size_t>(kRows));
 
-    if (!jetwrite::haveMdbTools())
+    if (!korvex::test::haveMdbTools())
         GTEST_SKIP() << "mdb-export is not installed";
-    const auto rows = jetwrite::mdbExport(file.path(), "ReceivedData");
+    const auto rows = korvex::test::mdbExportAsStored(file.path(), "ReceivedData");
     ASSERT_EQ(rows.size(), static_cast<std::size_t>(kRows) + 1);
     const auto& h = rows[0];
     auto col = [&](const char* name) { return static_cast<std::size_t>(std::find(h.begin(), h.end(), name) - h.begin()); };
@@ -89,7 +90,7 @@ TEST(BulkAppend, TwentyThousandRowsWithMultiLevelIndexes)
             ++mismatches;
     }
     EXPECT_EQ(mismatches, 0u);
-    EXPECT_EQ(jetwrite::runCommand("mdb-count '" + file.path() + "' ReceivedData"), std::to_string(kRows) + "\n");
+    EXPECT_EQ(korvex::test::runCommand("mdb-count '" + file.path() + "' ReceivedData"), std::to_string(kRows) + "\n");
 }
 
 }  // namespace

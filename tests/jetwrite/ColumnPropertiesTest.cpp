@@ -2,6 +2,7 @@
 // caller set nothing: DefaultValue, and Required (no Null).
 
 #include "WriteFixture.h"
+#include "support/MdbTools.h"
 
 #include "jet/CalendarValue.h"
 #include "jet/Check.h"
@@ -156,10 +157,10 @@ TEST(ColumnProperties, DefaultsAndRequiredShapeNewRows)
     EXPECT_EQ(jetwrite::fileBytes(file.path()), before);
     EXPECT_EQ(jet::checkDatabase(db.database()), std::vector<std::string>{});
 
-    if (!jetwrite::haveMdbTools())
+    if (!korvex::test::haveMdbTools())
         GTEST_SKIP() << "mdbtools is not installed";
     // mdbtools reads the same properties from the blob written through the engine.
-    const std::string shown = jetwrite::runCommand("mdb-prop '" + file.path() + "' ReceivedData 2>&1");
+    const std::string shown = korvex::test::runCommand("mdb-prop '" + file.path() + "' ReceivedData 2>&1");
     EXPECT_NE(shown.find("DefaultValue: \"none\""), std::string::npos) << shown;
     EXPECT_NE(shown.find("Required: yes"), std::string::npos) << shown;
 }

@@ -3,6 +3,7 @@
 // file untouched.
 
 #include "WriteFixture.h"
+#include "support/MdbTools.h"
 
 #include "jet/Check.h"
 #include "jet/Connection.h"
@@ -84,9 +85,9 @@ TEST(Edit, TextGrowsUntilTheRowMovesAndOtherReadersAgree)
         seen.push_back(c.field("CustomBoards").toText());
     EXPECT_EQ(seen, expected);
 
-    if (!jetwrite::haveMdbTools())
+    if (!korvex::test::haveMdbTools())
         GTEST_SKIP() << "mdb-export is not installed";
-    const auto rows = jetwrite::mdbExport(file.path(), "RoundData");
+    const auto rows = korvex::test::mdbExportAsStored(file.path(), "RoundData");
     ASSERT_EQ(rows.size(), expected.size() + 1);
     const auto& h = rows[0];
     const auto col = static_cast<std::size_t>(std::find(h.begin(), h.end(), "CustomBoards") - h.begin());

@@ -3,6 +3,7 @@
 // type, and Processed false), results appended, the resend request cleared.
 
 #include "WriteFixture.h"
+#include "support/MdbTools.h"
 
 #include "jet/Check.h"
 #include "jet/Connection.h"
@@ -64,9 +65,9 @@ TEST_P(EventWrites, NumbersResultsAndResendRequest)
     EXPECT_EQ(seat, seats);
     EXPECT_EQ(db.tableDef("ReceivedData")->rowCount(), 3u);
 
-    if (!jetwrite::haveMdbTools())
+    if (!korvex::test::haveMdbTools())
         GTEST_SKIP() << "mdb-export is not installed";
-    const auto rows = jetwrite::mdbExport(file.path(), "ReceivedData");
+    const auto rows = korvex::test::mdbExportAsStored(file.path(), "ReceivedData");
     ASSERT_EQ(rows.size(), 4u);
     const auto& h = rows[0];
     auto col = [&](const char* name) { return static_cast<std::size_t>(std::find(h.begin(), h.end(), name) - h.begin()); };
@@ -75,7 +76,7 @@ TEST_P(EventWrites, NumbersResultsAndResendRequest)
     EXPECT_EQ(rows[3][col("Remarks")], "Ave+");
     EXPECT_EQ(rows[3][col("Board")], "3");
     EXPECT_EQ(rows[2][col("TimeLog")], "1899-12-30 19:05:30");
-    const auto numbers = jetwrite::mdbExport(file.path(), "PlayerNumbers");
+    const auto numbers = korvex::test::mdbExportAsStored(file.path(), "PlayerNumbers");
     EXPECT_EQ(numbers[1][static_cast<std::size_t>(std::find(numbers[0].begin(), numbers[0].end(), "Number") -
                                                    numbers[0].begin())],
               "50000");

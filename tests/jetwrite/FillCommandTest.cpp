@@ -2,6 +2,7 @@
 // indexes included, and leaves files that check clean and mdb-export reads.
 
 #include "WriteFixture.h"
+#include "support/MdbTools.h"
 
 #include <gtest/gtest.h>
 
@@ -22,17 +23,17 @@ TEST_P(Fill, AppendsRowsThatCheckClean)
     TempCopy file(c.file);
     const std::string tool = std::string(KORVEX_BIN_DIR) + "/bwstool";
     int status = -1;
-    const std::string out =
-        jetwrite::runCommand(tool + " fill '" + file.path() + "' " + c.table + " 300 --seed 3 --no-sync 2>&1", &status);
+    const std::string out = korvex::test::runCommand(
+        tool + " fill '" + file.path() + "' " + c.table + " 300 --seed 3 --no-sync 2>&1", &status);
     ASSERT_EQ(status, 0) << out;
     EXPECT_NE(out.find("rows per second"), std::string::npos) << out;
     EXPECT_NE(out.find("page writes per row"), std::string::npos) << out;
-    const std::string check = jetwrite::runCommand(tool + " check '" + file.path() + "' 2>&1", &status);
+    const std::string check = korvex::test::runCommand(tool + " check '" + file.path() + "' 2>&1", &status);
     EXPECT_EQ(status, 0) << check;
-    if (!jetwrite::haveMdbTools())
+    if (!korvex::test::haveMdbTools())
         GTEST_SKIP() << "mdb-export is not installed";
-    const std::string count = jetwrite::runCommand("mdb-count '" + file.path() + "' " + c.table);
-    const auto rows = jetwrite::mdbExport(file.path(), c.table);
+    const std::string count = korvex::test::runCommand("mdb-count '" + file.path() + "' " + c.table);
+    const auto rows = korvex::test::mdbExportAsStored(file.path(), c.table);
     EXPECT_EQ(std::to_string(rows.size() - 1) + "\n", count);
     EXPECT_GE(rows.size(), 301u);
 }

@@ -3,6 +3,7 @@
 
 #include "AllTypesTable.h"
 #include "WriteFixture.h"
+#include "support/MdbTools.h"
 
 #include "jet/Check.h"
 #include "jet/Connection.h"
@@ -149,9 +150,9 @@ TEST(RoundTrip, EveryTypeThroughAddNewAndEdit)
     }
     EXPECT_EQ(problems(file.path()), std::vector<std::string>{});
 
-    if (!jetwrite::haveMdbTools())
+    if (!korvex::test::haveMdbTools())
         GTEST_SKIP() << "mdb-export is not installed";
-    const auto rows = jetwrite::mdbExport(file.path(), jetwrite::kAllTypesTable);
+    const auto rows = korvex::test::mdbExportAsStored(file.path(), jetwrite::kAllTypesTable);
     ASSERT_EQ(rows.size(), 4u);
     const auto& h = rows[0];
     auto col = [&](const char* name) { return static_cast<std::size_t>(std::find(h.begin(), h.end(), name) - h.begin()); };

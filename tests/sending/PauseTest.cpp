@@ -11,6 +11,7 @@
 #include "jet/Error.h"
 #include "sending/Pause.h"
 #include "sending/SendView.h"
+#include "support/RecordingView.h"
 
 namespace {
 
@@ -25,54 +26,26 @@ private:
     std::chrono::nanoseconds m_now{5'000'000'000'000};
 };
 
-// A window whose event handling only moves the fake clock: by the whole
-// timeout when no event comes, or by eventEvery when one arrives sooner.
-class FakeSendView : public korvex::SendView {
-public:
-    explicit FakeSendView(FakeClock& clock) : m_clock(clock) {}
-
-    void handlePendingEvents(int maxWaitMs) override
-    {
-        waits.push_back(maxWaitMs);
-        const std::chrono::nanoseconds timeout = std::chrono::milliseconds(maxWaitMs);
-        m_clock.advance(eventEvery > 0ns && eventEvery < timeout ? eventEvery : timeout);
-        if (onEvent) {
-            onEvent();
-        }
-    }
-    std::string delayText() const override { return delay; }
-
-    void appendLog(const std::string&) override {}
-    void setResultsCount(const std::string&) override {}
-    void setPlayerNumbersCount(const std::string&) override {}
-    bool randomNumbersTicked() const override { return false; }
-    void showMessage(const std::string&) override {}
-    void setDatabaseText(const std::string&) override {}
-    void setNameSourceText(const std::string&) override {}
-    void clearSections() override {}
-    void addSection(const std::string&) override {}
-    void setSectionIndex(int) override {}
-    int sectionIndex() const override { return 0; }
-    std::string sectionText() const override { return {}; }
-    void clearRounds() override {}
-    void addRound(const std::string&) override {}
-    void setRoundIndex(int) override {}
-    int roundIndex() const override { return 0; }
-    void enableSendButtons() override {}
-
-    std::vector<int> waits;
-    std::chrono::nanoseconds eventEvery{0};
-    std::function<void()> onEvent;
-    std::string delay = "1";
-
-private:
-    FakeClock& m_clock;
-};
-
 class PauseTest : public ::testing::Test {
 protected:
+    // The window's event handling only moves the fake clock: by the whole
+    // timeout when no event comes, or by eventEvery when one arrives sooner.
+    PauseTest()
+    {
+        view.delay = "1";
+        view.onPendingEvents = [this](int maxWaitMs) {
+            const std::chrono::nanoseconds timeout = std::chrono::milliseconds(maxWaitMs);
+            clock.advance(eventEvery > 0ns && eventEvery < timeout ? eventEvery : timeout);
+            if (onEvent) {
+                onEvent();
+            }
+        };
+    }
+
     FakeClock clock;
-    FakeSendView view{clock};
+    korvex::test::RecordingView view;
+    std::chrono::nanoseconds eventEvery{0};
+    std::function<void()> onEvent;
 
     std::chrono::nanoseconds pauseTimed(float delay)
     {
@@ -87,52 +60,52 @@ TEST_F(PauseTest, ZeroNegativeOrNanDelayHandlesNoEvents)
     for (const float delay : {0.0f, -0.0f, -1.0f, -3e38f, std::numeric_limits<float>::quiet_NaN()}) {
         EXPECT_EQ(pauseTimed(delay), 0ns) << delay;
     }
-    EXPECT_TRUE(view.waits.empty());
+    EXPECT_TRUE(view.eventWaits.empty());
 }
 
 TEST_F(PauseTest, QuietWindowSleepsOnceForTheWholeDelay)
 {
     EXPECT_EQ(pauseTimed(2.5f), 2500ms);
-    EXPECT_EQ(view.waits, std::vector<int>{2500});
+    EXPECT_EQ(view.eventWaits, std::vector<int>{2500});
 }
 
 TEST_F(PauseTest, EventsShortenTheWaitsUntilTheDelayHasPassed)
 {
-    view.eventEvery = 300ms;
+    eventEvery = 300ms;
     EXPECT_EQ(pauseTimed(1.0f), 1000ms);
-    EXPECT_EQ(view.waits, (std::vector<int>{1000, 700, 400, 100}));
+    EXPECT_EQ(view.eventWaits, (std::vector<int>{1000, 700, 400, 100}));
 }
 
 TEST_F(PauseTest, WaitIsRoundedUpToWholeMilliseconds)
 {
-    view.eventEvery = 250us;
+    eventEvery = 250us;
     EXPECT_EQ(pauseTimed(0.0009765625f), 1000us);  // 2^-10 s, exact in a float
-    EXPECT_EQ(view.waits, (std::vector<int>{1, 1, 1, 1}));
+    EXPECT_EQ(view.eventWaits, (std::vector<int>{1, 1, 1, 1}));
 
-    view.waits.clear();
-    view.eventEvery = 0ns;
+    view.eventWaits.clear();
+    eventEvery = 0ns;
     pauseTimed(0.0004f);
-    EXPECT_EQ(view.waits, std::vector<int>{1});
+    EXPECT_EQ(view.eventWaits, std::vector<int>{1});
 }
 
 TEST_F(PauseTest, HugeDelayWaitsAtMostTheLongestTimeout)
 {
-    view.eventEvery = 1ms;
+    eventEvery = 1ms;
     struct Stop {};
-    view.onEvent = [this] {
-        if (view.waits.size() == 3) {
+    onEvent = [this] {
+        if (view.eventWaits.size() == 3) {
             throw Stop{};
         }
     };
     EXPECT_THROW(korvex::Pause(view, 3e38f, clock), Stop);
-    EXPECT_EQ(view.waits, (std::vector<int>{INT_MAX, INT_MAX, INT_MAX}));
+    EXPECT_EQ(view.eventWaits, (std::vector<int>{INT_MAX, INT_MAX, INT_MAX}));
 }
 
 TEST_F(PauseTest, DelayTextIsReadAgainForEveryPause)
 {
     view.delay = "1 ";
-    view.eventEvery = 200ms;
-    view.onEvent = [this] { view.delay = "3"; };
+    eventEvery = 200ms;
+    onEvent = [this] { view.delay = "3"; };
     const auto start = clock.now();
     korvex::pauseForOperatorDelay(view, clock);
     EXPECT_EQ(clock.now() - start, 1000ms);
@@ -149,28 +122,20 @@ TEST_F(PauseTest, DelayTextThatIsNoNumberFailsBeforeAnyEvent)
     } catch (const jet::Error& error) {
         EXPECT_EQ(error.number(), jet::err::kTypeMismatch);
     }
-    EXPECT_TRUE(view.waits.empty());
+    EXPECT_TRUE(view.eventWaits.empty());
 }
 
 // The one check against the real clock: the default clock is the steady one,
 // and a pause lasts at least its delay.
 TEST(Pause, SteadyClockWaitsAtLeastTheDelay)
 {
-    struct SleepingView : FakeSendView {
-        using FakeSendView::FakeSendView;
-        void handlePendingEvents(int maxWaitMs) override
-        {
-            waits.push_back(maxWaitMs);
-            std::this_thread::sleep_for(std::chrono::milliseconds(maxWaitMs));
-        }
-    };
-    FakeClock unused;
-    SleepingView view(unused);
+    korvex::test::RecordingView view;
+    view.onPendingEvents = [](int maxWaitMs) { std::this_thread::sleep_for(std::chrono::milliseconds(maxWaitMs)); };
     const auto start = std::chrono::steady_clock::now();
     korvex::Pause(view, 0.05f);
     EXPECT_GE(std::chrono::steady_clock::now() - start, 50ms);
-    ASSERT_FALSE(view.waits.empty());
-    EXPECT_LE(view.waits.front(), 50);
+    ASSERT_FALSE(view.eventWaits.empty());
+    EXPECT_LE(view.eventWaits.front(), 50);
 }
 
 }  // namespace

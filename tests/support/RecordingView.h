@@ -26,8 +26,12 @@ public:
     std::string delay = "0";
     bool randomNumbers = false;
     int pendingEventCalls = 0;
+    std::vector<int> eventWaits;  // maxWaitMs of each handlePendingEvents call
     // Runs when the section index is set, as the window's click handler does.
     std::function<void()> onSectionChosen;
+    // Runs in each handlePendingEvents call: what the window's event loop
+    // would do meanwhile (move a clock, run a handler, sleep).
+    std::function<void(int maxWaitMs)> onPendingEvents;
 
     void showMessage(const std::string& text) override { messages.push_back(text); }
     void setDatabaseText(const std::string& text) override { databaseText = text; }
@@ -57,7 +61,13 @@ public:
     void setPlayerNumbersCount(const std::string& text) override { playerNumbersCount = text; }
     std::string delayText() const override { return delay; }
     bool randomNumbersTicked() const override { return randomNumbers; }
-    void handlePendingEvents(int) override { ++pendingEventCalls; }
+    void handlePendingEvents(int maxWaitMs) override
+    {
+        ++pendingEventCalls;
+        eventWaits.push_back(maxWaitMs);
+        if (onPendingEvents)
+            onPendingEvents(maxWaitMs);
+    }
 };
 
 }  // namespace korvex::test

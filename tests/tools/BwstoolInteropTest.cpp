@@ -3,26 +3,15 @@
 // an empty field in ours; everything else must match byte for byte.
 
 #include "FixturePatch.h"
+#include "support/MdbTools.h"
 
 #include <gtest/gtest.h>
 
-#include <array>
-#include <cstdio>
 #include <sstream>
 
 namespace {
 
-std::string output(const std::string& command)
-{
-    std::string out;
-    FILE* pipe = ::popen(command.c_str(), "r");
-    std::array<char, 4096> buf{};
-    std::size_t got = 0;
-    while ((got = std::fread(buf.data(), 1, buf.size(), pipe)) > 0)
-        out.append(buf.data(), got);
-    ::pclose(pipe);
-    return out;
-}
+using korvex::test::runCommand;
 
 std::vector<std::string> split(const std::string& s, char sep)
 {
@@ -38,22 +27,20 @@ std::vector<std::string> split(const std::string& s, char sep)
 
 TEST(BwstoolInterop, TablesAndExportsMatchMdbtools)
 {
-    if (std::system("command -v mdb-export >/dev/null 2>&1") != 0)
+    if (!korvex::test::haveMdbTools())
         GTEST_SKIP() << "mdbtools is not installed";
     const std::string tool = std::string(KORVEX_BIN_DIR) + "/bwstool";
     for (const char* name : {"event-numeric.bws", "event-text.bws", "BMPlayerDB.mdb"}) {
         const std::string file = jettest::fixturePath(name);
-        const std::string tables = output(tool + " tables " + file);
-        EXPECT_EQ(tables, output("mdb-tables -1 " + file)) << name;
+        const std::string tables = runCommand(tool + " tables " + file);
+        EXPECT_EQ(tables, korvex::test::runChecked("mdb-tables -1 " + file)) << name;
         for (const std::string& table : split(tables, '\n')) {
-            const auto ours = split(output(tool + " export " + file + " " + table), '\n');
-            const auto theirs = split(output("mdb-export -Q -e -0 '\\N' -d '\\t' -T '%Y-%m-%d %H:%M:%S' -b hex " +
-                                             file + " " + table),
-                                      '\n');
+            const auto ours = split(runCommand(tool + " export " + file + " " + table), '\n');
+            const korvex::test::MdbRows theirs = korvex::test::mdbExport(file, table);
             ASSERT_EQ(ours.size(), theirs.size()) << name << " " << table;
             for (std::size_t r = 0; r < ours.size(); ++r) {
                 auto a = split(ours[r], '\t');
-                const auto b = split(theirs[r], '\t');
+                const auto& b = theirs[r];
                 ASSERT_EQ(a.size(), b.size()) << table << " row " << r;
                 for (std::size_t f = 0; f < a.size(); ++f)
                     if (a[f].empty() && b[f] == "\\N")

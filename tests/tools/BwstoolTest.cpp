@@ -2,15 +2,13 @@
 // copies, its exit codes and its error messages.
 
 #include "FixturePatch.h"
+#include "support/MdbTools.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <array>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -43,13 +41,7 @@ protected:
         const std::string err = m_dir + "/stderr";
         const std::string command = std::string(KORVEX_BIN_DIR) + "/bwstool " + args + " 2>" + err;
         ToolRun r;
-        FILE* pipe = ::popen(command.c_str(), "r");
-        std::array<char, 4096> buf{};
-        std::size_t got = 0;
-        while ((got = std::fread(buf.data(), 1, buf.size(), pipe)) > 0)
-            r.out.append(buf.data(), got);
-        const int status = ::pclose(pipe);
-        r.exit = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        r.out = korvex::test::runCommand(command, &r.exit);
         r.err = slurp(err);
         return r;
     }

@@ -13,7 +13,7 @@
 // The killed run is traced too: what it completed is read from its own
 // trace, not assumed.
 
-#include "MdbExport.h"
+#include "support/MdbTools.h"
 #include "support/TempCopy.h"
 
 #include <gmock/gmock.h>
@@ -314,7 +314,7 @@ protected:
     {
         if (!straceWorks(m_scratch.folder()))
             GTEST_SKIP() << "strace is missing or may not trace here (install it: scripts/setup.sh)";
-        if (!jettest::mdbExportAvailable())
+        if (!korvex::test::haveMdbTools())
             GTEST_SKIP() << "mdb-export (mdbtools) is missing";
     }
 
@@ -342,10 +342,9 @@ protected:
         EXPECT_EQ(check.out, "no problems found\n");
         const std::string rows = exportRows(file);
         EXPECT_EQ(rows, exportRows(reference));
-        const auto independent = jettest::mdbExport(file.string(), "ReceivedData");
-        ASSERT_TRUE(independent.has_value()) << "mdb-export cannot read " << file;
-        EXPECT_EQ(independent->size(), lines(rows));
-        EXPECT_EQ(independent, jettest::mdbExport(reference.string(), "ReceivedData"));
+        const auto independent = korvex::test::mdbExport(file.string(), "ReceivedData");
+        EXPECT_EQ(independent.size(), lines(rows));
+        EXPECT_EQ(independent, korvex::test::mdbExport(reference.string(), "ReceivedData"));
     }
 
     // A copy of the fixture with `rows` rows filled in, then `more` by a second
@@ -503,11 +502,11 @@ TEST_F(Crash, KilledWhileMakingAnEventFileKeepsWholeTables)
     for (int i = 0; i < left.records; ++i)
         expected += tables[static_cast<std::size_t>(i)] + "\n";
     EXPECT_EQ(now.out, expected);
-    const Ran independent = runProgram({"mdb-tables", "-1", file.string()}, dir());
-    EXPECT_EQ(independent.exit, 0);
+    const std::string independent =
+        korvex::test::runChecked("mdb-tables -1 " + korvex::test::shellQuote(file.string()));
     std::vector<std::string> ours(tables.begin(), tables.begin() + left.records);
     std::vector<std::string> theirs;
-    std::istringstream listed(independent.out);
+    std::istringstream listed(independent);
     for (std::string name; std::getline(listed, name);)
         if (!name.empty())
             theirs.push_back(name);
