@@ -159,7 +159,7 @@ void setInReference(WriteBatch& batch, const MapRow& r, std::uint32_t page, bool
     const std::size_t index = page / kPagesPerBitmapPage;
     const std::size_t pointerAt = usagemap::kBitmapPages + 4 * index;
     if (pointerAt + 4 > r.length)
-        throw Error(err::kIo, "the database would grow past what its usage maps can describe");
+        throw Error(err::kUnsupported, "the database would grow past what its usage maps can describe");
     const RowPointer at{r.page, static_cast<std::uint8_t>(r.slot)};
     std::uint32_t bitmapPage = get32(batch.read(r.page).data() + locate(batch, at).start + pointerAt);
     if (bitmapPage == 0) {
@@ -209,7 +209,7 @@ void setGlobalBit(WriteBatch& batch, std::uint32_t page, bool free)
         Page& page1 = batch.modify(kGlobalUsageMap.page, WriteRole::GlobalMap);
         setBit(row.data() + kInlineHeader, k, false);
         if (!replaceRow(page1, kGlobalUsageMap.row, row))
-            throw Error(err::kIo, "the database would grow past what its global usage map can describe");
+            throw Error(err::kUnsupported, "the database would grow past what its global usage map can describe");
         return;
     }
     setBit(row.data() + kInlineHeader, k, free);
