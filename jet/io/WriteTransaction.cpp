@@ -8,7 +8,6 @@
 #include <map>
 #include <mutex>
 #include <random>
-#include <set>
 
 namespace jet {
 
@@ -92,8 +91,9 @@ std::uint64_t grownCapacity(std::uint64_t capacity, std::uint64_t needed)
     return grown;
 }
 
-// What this process last saw of each file's journal, so that the next
-// Update reads two small pieces of it instead of every record's head.
+// Every file this process opened for writing, with what it last saw of its
+// journal: the next Update reads two small pieces of the journal instead of
+// every record's head, and the program's end removes the journals it left.
 std::mutex g_tailsMutex;
 std::map<std::string, JournalTail> g_tails;
 
@@ -114,9 +114,6 @@ void rememberTail(const std::string& path, const JournalTail& tail)
 
 const std::uint8_t kZeros[kJournalHeaderSize] = {};
 
-std::mutex g_journaledMutex;
-std::set<std::string> g_journaled;  // files this process wrote since their last checkpoint
-
 }  // namespace
 
 WriteTransaction::WriteTransaction(Database& db, std::chrono::milliseconds wait, bool flush)
@@ -126,9 +123,8 @@ WriteTransaction::WriteTransaction(Database& db, std::chrono::milliseconds wait,
         throw Error(err::kBrokenHandle, "cannot update: " + db.brokenReason() + "; open the database again");
     m_lock = m_storage.lock(LockKind::Exclusive, wait);
     if (!m_storage.path().empty()) {
-        // Whatever this process leaves in the journal, it removes at its end.
-        std::lock_guard<std::mutex> hold(g_journaledMutex);
-        g_journaled.insert(m_storage.path());
+        std::lock_guard<std::mutex> hold(g_tailsMutex);
+        g_tails.try_emplace(m_storage.path());
     }
     // Nothing read before the lock is trusted: another program may have written since.
     m_db.invalidate();
@@ -261,18 +257,23 @@ std::size_t WriteTransaction::commit()
     // 4. Now and then the database is flushed and the journal emptied.
     if (applied && (sequence >= kCheckpointRecords || end >= kCheckpointBytes)) {
         try {
-            if (m_flush)
-                file.sync();
-            m_journal->write(0, kZeros, kJournalHeaderSize);
-            m_tail.state = JournalTail::State::Empty;
-            m_tail.end = 0;
-            m_tail.lastSequence = 0;
+            emptyJournal();
         } catch (const Error&) {
             // The journal still holds every change; the next checkpoint tries again.
         }
     }
     rememberTail(m_storage.path(), m_tail);
     return writes.size();
+}
+
+void WriteTransaction::emptyJournal()
+{
+    if (m_tail.state == JournalTail::State::Empty)
+        return;
+    if (m_flush)
+        m_storage.file().sync();
+    m_journal->write(0, kZeros, kJournalHeaderSize);
+    m_tail = JournalTail{JournalTail::State::Empty, 0, 0, 0, m_tail.capacity};
 }
 
 void WriteTransaction::rollBack(const std::vector<WriteBatch::PageWrite>& writes, std::uint32_t pagesBefore,
@@ -309,13 +310,10 @@ void WriteTransaction::checkpoint(Database& db, bool remove, std::chrono::millis
     WriteTransaction tx(db, wait);
     if (!tx.m_journal)
         return;
-    if (tx.m_tail.state != JournalTail::State::Empty)
-        tx.m_storage.file().sync();
+    tx.emptyJournal();
     if (remove) {
         tx.m_journal.reset();
         tx.m_storage.removeJournal();
-    } else if (tx.m_tail.state != JournalTail::State::Empty) {
-        tx.m_journal->write(0, kZeros, kJournalHeaderSize);
     }
     rememberTail(tx.m_storage.path(), JournalTail{});
 }
@@ -352,12 +350,12 @@ std::vector<std::uint8_t> WriteTransaction::imageAfterRecovery(Database& db)
 
 void finishJournals()
 {
-    std::set<std::string> paths;
+    std::map<std::string, JournalTail> files;
     {
-        std::lock_guard<std::mutex> hold(g_journaledMutex);
-        paths.swap(g_journaled);
+        std::lock_guard<std::mutex> hold(g_tailsMutex);
+        files.swap(g_tails);
     }
-    for (const std::string& path : paths) {
+    for (const auto& [path, tail] : files) {
         try {
             Database db = Database::open(path);
             WriteTransaction::checkpoint(db, true, std::chrono::milliseconds(2000));

@@ -68,6 +68,9 @@ private:
     void rollBack(const std::vector<WriteBatch::PageWrite>& writes, std::uint32_t pagesBefore,
                   std::uint64_t recordStart, bool fresh);
     void forget(std::uint64_t recordStart, bool fresh);
+    // Flushes the database, then writes a new header's place over the old:
+    // every record it held is in the file for good.
+    void emptyJournal();
 
     Database& m_db;
     Storage& m_storage;
