@@ -3,21 +3,18 @@
 // that saw some of them and not the others would report damage on a sound
 // file.
 
+#include "support/Spawn.h"
 #include "support/TempCopy.h"
 
 #include <gtest/gtest.h>
 
 #include <csignal>
-#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
-#include <spawn.h>
 #include <string>
 #include <sys/wait.h>
 #include <thread>
 #include <vector>
-
-extern char** environ;
 
 namespace {
 
@@ -30,22 +27,9 @@ std::string slurp(const std::string& path)
 // bwstool with its standard output and error both in `output`.
 pid_t startBwstool(const std::vector<std::string>& args, const std::string& output)
 {
-    const std::string program = std::string(KORVEX_BIN_DIR) + "/bwstool";
-    std::vector<std::string> all{program};
+    std::vector<std::string> all{std::string(KORVEX_BIN_DIR) + "/bwstool"};
     all.insert(all.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (std::string& a : all)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-
-    posix_spawn_file_actions_t files;
-    posix_spawn_file_actions_init(&files);
-    posix_spawn_file_actions_addopen(&files, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_adddup2(&files, 1, 2);
-    pid_t pid = -1;
-    const int failed = posix_spawn(&pid, program.c_str(), &files, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&files);
-    return failed == 0 ? pid : -1;
+    return korvex::test::spawnProgram(std::move(all), output);
 }
 
 // The exit code, or -1 when it did not end normally.

@@ -14,6 +14,7 @@
 // trace, not assumed.
 
 #include "support/MdbTools.h"
+#include "support/Spawn.h"
 #include "support/TempCopy.h"
 
 #include <gmock/gmock.h>
@@ -22,19 +23,15 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <optional>
-#include <spawn.h>
 #include <sstream>
 #include <string>
 #include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
-
-extern char** environ;
 
 namespace {
 
@@ -62,19 +59,9 @@ Ran runProgram(std::vector<std::string> argv, const fs::path& scratch)
 {
     const std::string out = (scratch / "stdout").string();
     const std::string err = (scratch / "stderr").string();
-    std::vector<char*> args;
-    for (std::string& a : argv)
-        args.push_back(a.data());
-    args.push_back(nullptr);
-    posix_spawn_file_actions_t files;
-    posix_spawn_file_actions_init(&files);
-    posix_spawn_file_actions_addopen(&files, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&files, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    pid_t pid = -1;
     Ran r;
-    const int failed = posix_spawnp(&pid, args[0], &files, nullptr, args.data(), environ);
-    posix_spawn_file_actions_destroy(&files);
-    if (failed != 0) {
+    const pid_t pid = korvex::test::spawnProgram(argv, out, err);
+    if (pid < 0) {
         r.err = "cannot start " + argv[0];
         return r;
     }
