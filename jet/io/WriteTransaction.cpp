@@ -337,10 +337,9 @@ std::optional<std::string> WriteTransaction::unrecoveredChange(Database& db)
 std::vector<std::uint8_t> WriteTransaction::imageAfterRecovery(Database& db)
 {
     PageSource& source = db.source();
-    MemoryFile image;
     std::vector<std::uint8_t> bytes(static_cast<std::size_t>(source.size()));
     source.read(0, bytes.data(), bytes.size());
-    image.write(0, bytes.data(), bytes.size());
+    MemoryFile image(std::move(bytes));
     Storage* storage = source.storage();
     if (storage != nullptr)
         if (const std::unique_ptr<DiskFile> journal = storage->openJournal(false))
