@@ -107,7 +107,7 @@ private:
         t.pending.clear();
     }
 
-    // One step of the disk; false when it must not happen.
+    // One step of the disk: throws when, by the plan, it must not happen.
     void step(bool isWrite)
     {
         if (m_stopped)
