@@ -65,7 +65,9 @@ bool isKeyType(ColumnType type)
     case ColumnType::Single:
     case ColumnType::Double:
     case ColumnType::DateTime:
-    case ColumnType::Text: return true;
+    case ColumnType::Text:
+    case ColumnType::Guid:
+    case ColumnType::Binary: return true;
     default: return false;
     }
 }

@@ -57,7 +57,7 @@ struct TableSpec {
 // index. Throws jet::Error (CreateErrors.h) for a design that cannot be built:
 // bad or duplicate names, unknown types, sizes out of range, more than one
 // autonumber or primary key, index columns that do not exist or of a type
-// whose keys the engine does not maintain (Memo, OLE, Binary, GUID, Decimal).
+// whose keys the engine does not maintain (Memo, OLE, Decimal).
 TableLayout planTable(const TableSpec& design, std::uint32_t mapPage, const std::vector<std::uint32_t>& rootPages);
 
 // Adds the table; 3010 when a table of that name (in any case) exists, 3027

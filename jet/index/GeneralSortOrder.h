@@ -1,8 +1,9 @@
 #pragma once
 // Text keys in the Jet 4 "General" sort order (LCID 0x0409, version 0), the
-// order Access 2000-2003 uses for text indexes. Only U+0000..U+00FF are
-// encoded: the codes of higher characters are not known to this engine, and a
-// wrong code would put the entry at a place where Access does not look for it.
+// order Access 2000-2003 uses for text indexes. Every character of the Basic
+// Multilingual Plane is encoded except the surrogates: the codes of
+// characters outside it are not known to this engine, and a wrong code would
+// put the entry at a place where Access does not look for it.
 
 #include <cstdint>
 #include <string_view>

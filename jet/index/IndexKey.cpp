@@ -119,6 +119,39 @@ IndexKey& IndexKey::addYesNo(bool value, KeyDirection direction)
     return *this;
 }
 
+IndexKey& IndexKey::addBinary(std::span<const uint8_t> value, KeyDirection direction)
+{
+    // A descending key inverts the data and the final length but keeps the
+    // 0x09 separators as they are: that is how Access writes it.
+    constexpr uint8_t kMore = 0x09;
+    constexpr std::size_t kSegment = 8;
+    const bool descending = direction == KeyDirection::Descending;
+    const auto data = [descending](uint8_t b) { return descending ? static_cast<uint8_t>(~b) : b; };
+    m_bytes.push_back(descending ? kDescendingValue : kAscendingValue);
+    std::size_t at = 0;
+    for (; value.size() - at > kSegment; at += kSegment) {
+        for (std::size_t i = 0; i < kSegment; ++i)
+            m_bytes.push_back(data(value[at + i]));
+        m_bytes.push_back(kMore);
+    }
+    const std::size_t last = value.size() - at;
+    if (last > 0) {
+        for (std::size_t i = 0; i < kSegment; ++i)
+            m_bytes.push_back(data(i < last ? value[at + i] : 0));
+        m_bytes.push_back(data(static_cast<uint8_t>(last)));
+    }
+    ++m_columns;
+    return *this;
+}
+
+IndexKey& IndexKey::addGuid(const std::array<uint8_t, 16>& stored, KeyDirection direction)
+{
+    const std::array<uint8_t, 16> textual = {stored[3], stored[2], stored[1], stored[0], stored[5],  stored[4],
+                                             stored[7], stored[6], stored[8], stored[9], stored[10], stored[11],
+                                             stored[12], stored[13], stored[14], stored[15]};
+    return addBinary(textual, direction);
+}
+
 IndexKey& IndexKey::addText(std::u16string_view value, KeyDirection direction)
 {
     const bool descending = direction == KeyDirection::Descending;

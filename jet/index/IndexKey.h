@@ -5,7 +5,9 @@
 // index's logical order. Descending columns store the ascending value bytes
 // inverted.
 
+#include <array>
 #include <cstdint>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -30,6 +32,13 @@ public:
     // General sort order; throws jet::Error (err::kIndexCharacter) for a
     // character it cannot encode, leaving the key unchanged.
     IndexKey& addText(std::u16string_view value, KeyDirection direction = KeyDirection::Ascending);
+
+    // Binary columns: the bytes in 8-byte segments, each full one followed by
+    // 0x09 when more follow, the last zero-padded and followed by its length.
+    IndexKey& addBinary(std::span<const uint8_t> value, KeyDirection direction = KeyDirection::Ascending);
+    // GUIDs as stored (Data1, Data2, Data3 little-endian); the key holds them in
+    // the order they are written as text, as binary.
+    IndexKey& addGuid(const std::array<uint8_t, 16>& stored, KeyDirection direction = KeyDirection::Ascending);
 
     const std::vector<uint8_t>& bytes() const { return m_bytes; }
     int columnCount() const { return m_columns; }

@@ -56,6 +56,8 @@ void addColumn(IndexKey& key, const Column& c, const FieldBytes& f, KeyDirection
     case ColumnType::Double: key.addDouble(v.asDouble(), dir); return;
     case ColumnType::DateTime: key.addDateTime(v.asDateTime().days, dir); return;
     case ColumnType::Text: key.addText(utf16FromUtf8(v.asText()), dir); return;
+    case ColumnType::Guid: key.addGuid(v.asGuid().bytes, dir); return;
+    case ColumnType::Binary: key.addBinary(v.asBinary(), dir); return;
     default:
         throw Error(err::kUnsupported, std::string("cannot update: the index on field ") + c.name + " (" +
                                         columnTypeName(c.type) + ") is of a kind this engine does not maintain");

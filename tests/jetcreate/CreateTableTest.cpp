@@ -247,7 +247,7 @@ TEST_F(CreateTable, RefusedDesignsLeaveTheFileAsItWas)
         {"two autonumbers", jet::err::kBadTableDesign, [](jet::TableSpec& t) { t.columns[4].autoNumber = true; }},
         {"two primary keys", jet::err::kBadTableDesign, [](jet::TableSpec& t) { t.indexes[2].primaryKey = true; }},
         {"index on memo", jet::err::kBadTableDesign, [](jet::TableSpec& t) { t.indexes[2].columns = {{"M"}}; }},
-        {"index on GUID", jet::err::kBadTableDesign, [](jet::TableSpec& t) { t.indexes[2].columns = {{"G"}}; }},
+        {"index on OLE", jet::err::kBadTableDesign, [](jet::TableSpec& t) { t.indexes[2].columns = {{"Ole"}}; }},
         {"index on missing field", jet::err::kBadTableDesign,
          [](jet::TableSpec& t) { t.indexes[2].columns = {{"Nope"}}; }},
         {"11 index columns", jet::err::kBadTableDesign,
@@ -259,8 +259,8 @@ TEST_F(CreateTable, RefusedDesignsLeaveTheFileAsItWas)
          }},
         {"unknown type", jet::err::kBadTableDesign,
          [](jet::TableSpec& t) { t.columns[2].type = ColumnType::Unknown0D; }},
-        {"name outside the sort order", jet::err::kBadName,
-         [](jet::TableSpec& t) { t.name = "Łódź"; }},
+        {"name outside the sort order", jet::err::kBadName,  // beyond the Basic Multilingual Plane
+         [](jet::TableSpec& t) { t.name = "T\xF0\x9F\x98\x80"; }},
     };
     const auto before = jetwrite::fileBytes(path);
     for (const Refusal& r : cases) {

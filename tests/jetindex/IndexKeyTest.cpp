@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <functional>
 #include <limits>
 #include <random>
@@ -18,6 +19,10 @@ using jet::KeyDirection;
 namespace {
 
 constexpr auto kDesc = KeyDirection::Descending;
+
+constexpr std::array<uint8_t, 16> kSampleGuid = {0xFF, 0x19, 0x96, 0x6F, 0x86, 0x8B, 0x11, 0xD0,
+                                                 0xB4, 0x2D, 0x00, 0xC0, 0x4F, 0xC9, 0x64, 0xFF};
+const std::vector<uint8_t> kBytes123 = {1, 2, 3};
 
 struct KeyCase {
     std::string name;
@@ -73,6 +78,23 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"textAUmlaut", [](IndexKey& k) { k.addText(u"\u00E4"); }, "7F 4A 01 13 00"},
         KeyCase{"textEmpty", [](IndexKey& k) { k.addText(u""); }, "7F 01 00"},
         KeyCase{"textAbcDesc", [](IndexKey& k) { k.addText(u"abc", kDesc); }, "80 B5 B3 B2 FE FF 00"},
+        // GUIDs in their textual byte order ({6F9619FF-8B86-D011-B42D-00C04FC964FF},
+        // stored FF 19 96 6F 86 8B 11 D0 B4 2D ...), two segments of eight.
+        KeyCase{"guid", [](IndexKey& k) { k.addGuid(kSampleGuid); },
+                "7F 6F 96 19 FF 8B 86 D0 11 09 B4 2D 00 C0 4F C9 64 FF 08"},
+        // Descending: data and final length inverted, the separator kept.
+        KeyCase{"guidDesc", [](IndexKey& k) { k.addGuid(kSampleGuid, kDesc); },
+                "80 90 69 E6 00 74 79 2F EE 09 4B D2 FF 3F B0 36 9B 00 F7"},
+        KeyCase{"binaryEmpty", [](IndexKey& k) { k.addBinary({}); }, "7F"},
+        KeyCase{"binaryShort", [](IndexKey& k) { k.addBinary(kBytes123); }, "7F 01 02 03 00 00 00 00 00 03"},
+        KeyCase{"binaryShortDesc", [](IndexKey& k) { k.addBinary(kBytes123, kDesc); },
+                "80 FE FD FC FF FF FF FF FF FC"},
+        KeyCase{"binaryEight", [](IndexKey& k) { k.addBinary(std::vector<uint8_t>(8, 0xAB)); },
+                "7F AB AB AB AB AB AB AB AB 08"},
+        KeyCase{"binaryNine", [](IndexKey& k) { k.addBinary(std::vector<uint8_t>(9, 0xAB)); },
+                "7F AB AB AB AB AB AB AB AB 09 AB 00 00 00 00 00 00 00 01"},
+        KeyCase{"binaryNineDesc", [](IndexKey& k) { k.addBinary(std::vector<uint8_t>(9, 0xAB), kDesc); },
+                "80 54 54 54 54 54 54 54 54 09 54 FF FF FF FF FF FF FF FE"},
         KeyCase{"parentIdName",
                 [](IndexKey& k) { k.addLong(0x0F000001).addText(u"MSysObjects"); },
                 "7F 8F 00 00 01 7F 60 6B 76 6B 64 4C 5B 51 4D 6D 6B 01 00"}),
@@ -122,7 +144,8 @@ TEST(TextKey, KeepsOnlyTheFirst255Characters)
 
 TEST(TextKey, RefusesCharactersWithoutKnownCodes)
 {
-    for (char16_t c : {u'\u0141', u'\u20AC', u'\u0100', static_cast<char16_t>(0xD83D)}) {
+    // Surrogates: the codes of characters beyond the Basic Multilingual Plane are not known.
+    for (char16_t c : {static_cast<char16_t>(0xD83D), static_cast<char16_t>(0xDE00)}) {
         IndexKey key;
         key.addLong(7);
         const auto before = key.bytes();
@@ -198,6 +221,46 @@ TEST(NumericKey, ByteOrderFollowsValueOrder)
     expectOrderPreserved<int64_t>(currencies, [](IndexKey& k, int64_t v, KeyDirection d) { k.addCurrency(v, d); });
     expectOrderPreserved<int32_t>(longs, [](IndexKey& k, int32_t v, KeyDirection d) { k.addLong(v, d); });
     expectOrderPreserved<int16_t>(integers, [](IndexKey& k, int16_t v, KeyDirection d) { k.addInteger(v, d); });
+}
+
+TEST(BinaryKey, ByteOrderFollowsValueOrder)
+{
+    // Shorter values sort before longer ones that start with them, also
+    // across a segment boundary and when the longer one goes on with zeros.
+    // (An empty value has no bytes after the flag, so it sorts first in both
+    // directions; it is left out.)
+    const std::vector<std::vector<uint8_t>> ordered = {
+        {0x00},
+        {0x00, 0x00},
+        {0x01},
+        {1, 2, 3, 4, 5, 6, 7, 8},
+        {1, 2, 3, 4, 5, 6, 7, 8, 0},
+        {1, 2, 3, 4, 5, 6, 7, 8, 1},
+        {1, 2, 3, 4, 5, 6, 7, 9},
+        {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF},
+    };
+    for (std::size_t i = 0; i + 1 < ordered.size(); ++i) {
+        IndexKey a, b, ad, bd;
+        a.addBinary(ordered[i]);
+        b.addBinary(ordered[i + 1]);
+        ad.addBinary(ordered[i], kDesc);
+        bd.addBinary(ordered[i + 1], kDesc);
+        EXPECT_LT(a.bytes(), b.bytes()) << i;
+        EXPECT_GT(ad.bytes(), bd.bytes()) << i;
+    }
+}
+
+TEST(BinaryKey, GuidsSortInTextualOrderNotStoredOrder)
+{
+    // {00000001-...} is stored 01 00 00 00, {01000000-...} 00 00 00 01: in
+    // stored order the first sorts last, in textual order first.
+    std::array<uint8_t, 16> one{}, high{};
+    one[0] = 0x01;
+    high[3] = 0x01;
+    IndexKey a, b;
+    a.addGuid(one);
+    b.addGuid(high);
+    EXPECT_LT(a.bytes(), b.bytes());
 }
 
 TEST(IndexKey, NullsSortFirstAscendingAndLastDescending)

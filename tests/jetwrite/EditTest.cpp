@@ -115,7 +115,7 @@ TEST(Edit, IndexFollowsAnEditedKeyAndRefusalsWriteNothing)
     };
     const Refusal refusals[] = {
         {"Direction", jet::Value::text("E"), jet::err::kDuplicateKey},         // row 2 is (1, 1, E)
-        {"Direction", jet::Value::text("\xE2\x98\x83"), jet::err::kIndexCharacter},  // U+2603 has no key
+        {"Direction", jet::Value::text("\xF0\x9F\x98\x80"), jet::err::kIndexCharacter},  // U+1F600: no key beyond the Basic Multilingual Plane
         {"Section", jet::Value::null(), jet::err::kIndexNull},
     };
     for (const Refusal& r : refusals) {
