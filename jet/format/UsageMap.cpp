@@ -2,6 +2,8 @@
 
 #include "jet/format/DataPage.h"
 
+#include <algorithm>
+
 namespace jet {
 
 namespace {
@@ -35,14 +37,18 @@ UsageMap readUsageMap(PageCache& pages, RowPointer location)
     if (kind == usagemap::kInline) {
         map.kind = UsageMap::Kind::Inline;
         map.startPage = b.u32(usagemap::kStartPage, "a usage map");
+        map.inlinePages = static_cast<std::uint32_t>((b.size() - usagemap::kInlineBits) * 8);
         collectBits(b.sub(usagemap::kInlineBits, b.size() - usagemap::kInlineBits), map.startPage, map.pages);
     } else if (kind == usagemap::kReference) {
         map.kind = UsageMap::Kind::Reference;
         for (std::size_t pos = usagemap::kBitmapPages; pos + 4 <= b.size(); pos += 4) {
             const std::uint32_t bitmapPage = b.u32(pos);
-            map.bitmapPages.push_back(bitmapPage);
-            if (bitmapPage == 0)
+            map.bitmapPages.push_back(usagemap::namesBitmapPage(bitmapPage) ? bitmapPage : 0);
+            if (!usagemap::namesBitmapPage(bitmapPage))
                 continue;
+            if (bitmapPage >= pages.pageCount())
+                throwCorruptPage(location.page, "page " + std::to_string(location.page) + ": a usage map lists page " +
+                                                    std::to_string(bitmapPage) + ", past the end of the file");
             const PagePtr page = pages.page(bitmapPage);
             const Bytes pb = bytesOf(page);
             if (pb.u8(pagehdr::kType) != kBitmapPageType)
@@ -55,6 +61,30 @@ UsageMap readUsageMap(PageCache& pages, RowPointer location)
         throwCorrupt("a usage map has unknown kind " + std::to_string(kind));
     }
     return map;
+}
+
+GlobalUsageMap readGlobalUsageMap(PageCache& pages)
+{
+    return GlobalUsageMap{readUsageMap(pages, kGlobalUsageMap), pages.pageCount()};
+}
+
+bool GlobalUsageMap::hasBitmapFor(std::uint32_t page) const
+{
+    const std::size_t range = page / kPagesPerBitmapPage;
+    return map.kind == UsageMap::Kind::Reference && range < map.bitmapPages.size() && map.bitmapPages[range] != 0;
+}
+
+bool GlobalUsageMap::isFree(std::uint32_t page) const
+{
+    if (map.kind == UsageMap::Kind::Inline) {
+        if (page < map.startPage)
+            return false;
+        if (page - map.startPage >= map.inlinePages)
+            return page >= filePages;
+    } else if (!hasBitmapFor(page)) {
+        return true;
+    }
+    return std::binary_search(map.pages.begin(), map.pages.end(), page);
 }
 
 }  // namespace jet

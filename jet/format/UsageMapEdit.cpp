@@ -110,7 +110,7 @@ MapRow locateObjectMap(WriteBatch& batch, RowPointer map)
     }
     for (std::size_t i = 0; usagemap::kBitmapPages + 4 * i + 4 <= r.length; ++i) {
         const std::uint32_t bitmapPage = get32(batch.read(r.page).data() + r.start + usagemap::kBitmapPages + 4 * i);
-        if (bitmapPage == 0)
+        if (!usagemap::namesBitmapPage(bitmapPage))
             continue;
         requireBitmapPage(batch, r, bitmapPage);
         const long high = highestBit(batch.read(bitmapPage).data() + bitmappage::kBits, kPageSize - bitmappage::kBits);
@@ -135,7 +135,7 @@ std::vector<std::uint32_t> setPages(WriteBatch& batch, const MapRow& r)
     }
     for (std::size_t i = 0; usagemap::kBitmapPages + 4 * i + 4 <= row.size(); ++i) {
         const std::uint32_t bitmapPage = get32(row.data() + usagemap::kBitmapPages + 4 * i);
-        if (bitmapPage == 0)
+        if (!usagemap::namesBitmapPage(bitmapPage))
             continue;
         const Page& bp = batch.read(bitmapPage);
         for (std::uint32_t k = 0; k < kPagesPerBitmapPage; ++k)
@@ -162,7 +162,7 @@ void setInReference(WriteBatch& batch, const MapRow& r, std::uint32_t page, bool
         throw Error(err::kUnsupported, "the database would grow past what its usage maps can describe");
     const RowPointer at{r.page, static_cast<std::uint8_t>(r.slot)};
     std::uint32_t bitmapPage = get32(batch.read(r.page).data() + locate(batch, at).start + pointerAt);
-    if (bitmapPage == 0) {
+    if (!usagemap::namesBitmapPage(bitmapPage)) {
         if (!on)
             return;
         Page image{};
@@ -189,12 +189,85 @@ void convertToReference(WriteBatch& batch, const MapRow& r, std::vector<std::uin
         setInReference(batch, r, p, true, role);
 }
 
+void setGlobalBit(WriteBatch& batch, std::uint32_t page, bool free);
+
+// A bitmap page for a range of the global map that has none, which the map
+// takes as wholly free. Pages past the end of the file stay free; those in it
+// are taken as in use: in a sound file the range holds none of them but the
+// page being allocated, and should it hold more, leaking them is the safe way.
+std::uint32_t addGlobalBitmapPage(WriteBatch& batch, std::size_t range)
+{
+    const std::uint32_t number = batch.appendPage();
+    Page& image = batch.modify(number, WriteRole::NewPage);
+    image[pagehdr::kType] = kBitmapPageType;
+    image[pagehdr::kMarker] = pagehdr::kMarkerValue;
+    const std::uint64_t first = std::uint64_t(range) * kPagesPerBitmapPage;
+    for (std::uint32_t k = 0; k < kPagesPerBitmapPage; ++k)
+        if (first + k >= batch.pageCountAfter())
+            setBit(image.data() + bitmappage::kBits, k, true);
+    const MapRow r = locate(batch, kGlobalUsageMap);
+    put32(batch.modify(r.page, WriteRole::GlobalMap).data() + r.start + usagemap::kBitmapPages + 4 * range, number);
+    if (number / kPagesPerBitmapPage != range)
+        setGlobalBit(batch, number, false);  // the new page itself opened the next range
+    return number;
+}
+
+void setGlobalReferenceBit(WriteBatch& batch, std::uint32_t page, bool free)
+{
+    const MapRow r = locate(batch, kGlobalUsageMap);
+    const std::size_t range = page / kPagesPerBitmapPage;
+    const std::size_t pointerAt = usagemap::kBitmapPages + 4 * range;
+    if (pointerAt + 4 > r.length) {
+        if (free)
+            return;  // past the ranges the map lists: free already
+        throw Error(err::kUnsupported, "the database would grow past what its global usage map can describe");
+    }
+    std::uint32_t bitmapPage = get32(batch.read(r.page).data() + r.start + pointerAt);
+    if (!usagemap::namesBitmapPage(bitmapPage)) {
+        if (free)
+            return;  // a range without a bitmap page is free as a whole
+        bitmapPage = addGlobalBitmapPage(batch, range);
+    } else {
+        requireBitmapPage(batch, r, bitmapPage);
+    }
+    setBit(batch.modify(bitmapPage, WriteRole::GlobalMap).data() + bitmappage::kBits,
+           static_cast<std::uint32_t>(page % kPagesPerBitmapPage), free);
+}
+
+// Once page 1 cannot hold a longer inline map, the map becomes a reference
+// map that can cover the whole 2 GiB, as Access does. Pages keep the state the
+// inline map gave them; pages it did not reach are in use when they lie in
+// the file.
+void convertGlobalMap(WriteBatch& batch)
+{
+    const MapRow r = locate(batch, kGlobalUsageMap);
+    const std::vector<std::uint8_t> old = rowBytes(batch, r);
+    std::vector<std::uint8_t> row(usagemap::kReferenceRowLength, 0);
+    row[usagemap::kKind] = kReferenceMap;
+    if (!replaceRow(batch.modify(kGlobalUsageMap.page, WriteRole::GlobalMap), kGlobalUsageMap.row, row))
+        throw Error(err::kUnsupported, "the global usage map cannot take the form that covers a larger database");
+    for (std::size_t range = 0; std::uint64_t(range) * kPagesPerBitmapPage < batch.pageCountAfter(); ++range) {
+        const MapRow now = locate(batch, kGlobalUsageMap);
+        if (usagemap::kBitmapPages + 4 * range + 4 > now.length)
+            throw Error(err::kUnsupported, "the database would grow past what its global usage map can describe");
+        const std::uint32_t slot = get32(batch.read(now.page).data() + now.start + usagemap::kBitmapPages + 4 * range);
+        if (!usagemap::namesBitmapPage(slot))
+            addGlobalBitmapPage(batch, range);
+    }
+    const std::uint32_t first = get32(old.data() + usagemap::kStartPage);
+    for (std::uint32_t k = 0; k < (old.size() - kInlineHeader) * 8; ++k)
+        if (testBit(old.data() + kInlineHeader, k) && std::uint64_t(first) + k < batch.filePages())
+            setGlobalReferenceBit(batch, first + k, true);
+}
+
 void setGlobalBit(WriteBatch& batch, std::uint32_t page, bool free)
 {
     const MapRow r = locate(batch, kGlobalUsageMap);
+    if (r.kind == kReferenceMap) {
+        setGlobalReferenceBit(batch, page, free);
+        return;
+    }
     std::vector<std::uint8_t> row = rowBytes(batch, r);
-    if (r.kind != kInlineMap)
-        throw Error(err::kUnrecognisedFormat, "the global usage map of this file has a form this engine does not write");
     const std::uint32_t first = get32(row.data() + usagemap::kStartPage);
     if (page < first)
         return;  // before the map: taken as in use already
@@ -206,10 +279,14 @@ void setGlobalBit(WriteBatch& batch, std::uint32_t page, bool free)
         if (free)
             return;  // past the map: free already
         row.resize(grown, 0xFF);  // pages past the end of the file are free
-        Page& page1 = batch.modify(kGlobalUsageMap.page, WriteRole::GlobalMap);
         setBit(row.data() + kInlineHeader, k, false);
-        if (!replaceRow(page1, kGlobalUsageMap.row, row))
-            throw Error(err::kUnsupported, "the database would grow past what its global usage map can describe");
+        Page page1 = batch.read(kGlobalUsageMap.page);
+        if (grown <= kPageSize && replaceRow(page1, kGlobalUsageMap.row, row)) {
+            batch.modify(kGlobalUsageMap.page, WriteRole::GlobalMap) = page1;
+            return;
+        }
+        convertGlobalMap(batch);
+        setGlobalReferenceBit(batch, page, false);
         return;
     }
     setBit(row.data() + kInlineHeader, k, free);

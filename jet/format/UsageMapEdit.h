@@ -9,8 +9,11 @@
 //
 // The global map (page 1, row 0) has the opposite sense: a set bit is a free
 // page. New pages are always appended to the file; when a page lies past the
-// map's end the map row grows (page 1 has room for a map of some 30000 pages),
-// its new bits set for every page past the end of the file.
+// inline map's end the map row grows (page 1 has room for a map of some 30000
+// pages), its new bits set for every page past the end of the file. Past that
+// it becomes a reference map, the form Access gives it in larger files. There
+// a range without a bitmap page is wholly free, so the first page allocated
+// in a range gives it one (itself marked in use).
 
 #include "jet/table/TableDef.h"
 #include "jet/io/WriteBatch.h"

@@ -13,7 +13,8 @@
 //   2. New pages (fresh data, long-value, index and usage-bitmap pages,
 //      appended to the file). Nothing refers to them yet, so a kill leaves at
 //      worst unreferenced pages at the end of the file.
-//   3. Page 1, the global usage map, now marking the new pages as in use.
+//   3. The global usage map (page 1, and the bitmap pages of its reference
+//      form), now marking the new pages as in use.
 //   4. Existing long-value pages that received new long-value rows (still
 //      unreferenced until the row is written).
 //   5. Existing data pages that receive a relocated row image (flag 0x8000).
