@@ -6,6 +6,7 @@
 #include "jet/io/FileLock.h"
 #include "jet/index/IndexMaintenance.h"
 #include "jet/table/LongValueWrite.h"
+#include "jet/table/RelatedRows.h"
 #include "jet/OpenObjects.h"
 #include "jet/format/PutBytes.h"
 #include "jet/table/RowEncode.h"
@@ -101,7 +102,8 @@ Value newGuid()
 }  // namespace
 
 Recordset::Recordset(Database db, const std::string& table)
-    : m_db(std::move(db)), m_table(table), m_lockWait(FileLock::kDefaultWait)
+    : m_db(std::move(db)), m_table(table), m_lockWait(FileLock::kDefaultWait),
+      m_relationships(std::make_unique<RelationshipCache>())
 {
     inTable(table, [&] {
         m_def = m_db.tableDef(table);
@@ -115,7 +117,7 @@ Recordset::Recordset(Recordset&& other) noexcept
     : m_db(other.m_db), m_table(std::move(other.m_table)), m_def(std::move(other.m_def)),
       m_cursor(std::move(other.m_cursor)), m_open(other.m_open), m_mode(other.m_mode), m_editSlot(other.m_editSlot),
       m_pending(std::move(other.m_pending)), m_storedRow(std::move(other.m_storedRow)), m_editBase(std::move(other.m_editBase)), m_lockWait(other.m_lockWait),
-      m_lastWrites(other.m_lastWrites), m_sync(other.m_sync)
+      m_lastWrites(other.m_lastWrites), m_sync(other.m_sync), m_relationships(std::move(other.m_relationships))
 {
     other.m_open = false;
     other.m_cursor.reset();
@@ -205,7 +207,9 @@ void Recordset::setField(const std::string& name, const Value& value)
     if (m_mode == Mode::None)
         throw Error(err::kUpdateWithoutEdit, "update or setField without addNew or edit");
     const Column& column = columnNamed(*m_def, name);
-    if (column.isAutoNumber() || (column.flags & colflag::kGuidAutoNumber) != 0)
+    // A new row may bring its own number, as an append query's row does (an
+    // import keeps the numbers it read); an existing row keeps its number.
+    if ((column.isAutoNumber() || (column.flags & colflag::kGuidAutoNumber) != 0) && m_mode != Mode::AddNew)
         throw Error(err::kFieldNotUpdatable, "field " + column.name + " cannot be updated: it is an AutoNumber");
     m_pending[column.name] = convertForColumn(column, value);
 }
@@ -226,10 +230,11 @@ void Recordset::update()
     inTable(m_table, [&] {
         WriteTransaction transaction(m_db, m_lockWait, m_sync);
         std::shared_ptr<const TableDef> def = m_db.tableDef(m_table);
+        const std::vector<Relationship>& relationships = m_relationships->of(m_db, def->name());
         if (m_mode == Mode::AddNew)
-            commitAdd(*def, transaction.batch());
+            commitAdd(*def, transaction.batch(), relationships);
         else
-            commitEdit(*def, transaction.batch());
+            commitEdit(*def, transaction.batch(), relationships);
         m_lastWrites = transaction.commit();
         m_def = def;
     });
@@ -237,7 +242,13 @@ void Recordset::update()
     m_pending.clear();
 }
 
-void Recordset::commitAdd(const TableDef& def, WriteBatch& batch)
+std::vector<Relationship> Recordset::relationships()
+{
+    requireOpen();
+    return inTable(m_table, [&] { return m_relationships->of(m_db, m_def->name()); });
+}
+
+void Recordset::commitAdd(const TableDef& def, WriteBatch& batch, const std::vector<Relationship>& relationships)
 {
     const std::map<std::string, ColumnProperties> properties = readColumnProperties(m_db, def.name());
     std::vector<FieldBytes> fields(def.columns().size());
@@ -245,8 +256,14 @@ void Recordset::commitAdd(const TableDef& def, WriteBatch& batch)
     for (std::size_t i = 0; i < def.columns().size(); ++i) {
         const Column& c = def.columns()[i];
         Value value = c.type == ColumnType::Boolean ? Value::boolean(false) : Value::null();
-        if (auto it = m_pending.find(c.name); it != m_pending.end())
-            value = convertForColumn(c, it->second);
+        const auto given = m_pending.find(c.name);
+        if (given != m_pending.end() && !(given->second.isNull() && c.isAutoNumber())) {
+            value = convertForColumn(c, given->second);
+            // The counter moves past a number given, so the next row's cannot collide with it.
+            if (c.isAutoNumber() && c.type == ColumnType::Long && value.asInteger() > 0 &&
+                static_cast<std::uint32_t>(value.asInteger()) > autoNumber)
+                autoNumber = static_cast<std::uint32_t>(value.asInteger());
+        }
         else if (c.isAutoNumber() && c.type == ColumnType::Long) {
             if (autoNumber >= 0x7FFFFFFFu)
                 throw Error(err::kOverflow, "overflow: the AutoNumber of table " + def.name() + " is exhausted");
@@ -262,6 +279,7 @@ void Recordset::commitAdd(const TableDef& def, WriteBatch& batch)
             throw Error(err::kRequiredNull, "field " + def.name() + "." + c.name + " cannot contain a Null value");
         fields[i] = storedFieldBytes(batch, c, value);
     }
+    requireReferencedRows(m_db, batch, def, relationships, fields);
     const std::vector<std::uint8_t> row = encodeRow(def, fields);
     const RowId placed = insertRow(batch, def, row);
     addIndexEntries(batch, def, placed, fields);
@@ -270,7 +288,7 @@ void Recordset::commitAdd(const TableDef& def, WriteBatch& batch)
     put32(definition.data() + tdef::kAutoNumber, autoNumber);
 }
 
-void Recordset::commitEdit(const TableDef& def, WriteBatch& batch)
+void Recordset::commitEdit(const TableDef& def, WriteBatch& batch, const std::vector<Relationship>& relationships)
 {
     const RowId data = rowDataLocation(batch, m_editSlot);
     const Page& page = batch.read(data.page);
@@ -298,6 +316,8 @@ void Recordset::commitEdit(const TableDef& def, WriteBatch& batch)
             fields[i] = storedFieldBytes(batch, c, convertForColumn(c, it->second));
         }
     }
+    requireReferencedRows(m_db, batch, def, relationships, fields, &before);
+    requireNoReferencingRows(m_db, batch, def, relationships, before, fields);
     const std::vector<std::uint8_t> row = encodeRow(def, fields);
     updateRow(batch, def, m_editSlot, row);
     updateIndexEntries(batch, def, m_editSlot, before, fields);

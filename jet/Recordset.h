@@ -18,10 +18,14 @@
 // file lock, reads every page it needs again under it (another process may
 // have changed any of them), computes every changed page in memory, checks,
 // and only then writes, all or nothing (WriteTransaction.h), and unlocks.
+// Its checks include the table's enforced relationships (MSysRelationships):
+// a row whose related columns name no row of the referenced table is refused
+// with 3201, an edit of a key that rows of another table still use with 3200.
 
 #include "jet/CalendarValue.h"
 #include "jet/Cursor.h"
 #include "jet/Database.h"
+#include "jet/table/Relationships.h"
 
 #include <chrono>
 #include <map>
@@ -74,12 +78,16 @@ public:
     // Pages the last update() wrote.
     std::size_t lastPageWrites() const { return m_lastWrites; }
 
+    // The relationships this table takes part in, on either side, enforced
+    // or not (Relationships.h), as this connection last read the file.
+    std::vector<Relationship> relationships();
+
 private:
     enum class Mode { None, Edit, AddNew };
     void requireOpen() const;
     void requireWritable();
-    void commitAdd(const TableDef& def, class WriteBatch& batch);
-    void commitEdit(const TableDef& def, WriteBatch& batch);
+    void commitAdd(const TableDef& def, class WriteBatch& batch, const std::vector<Relationship>& relationships);
+    void commitEdit(const TableDef& def, WriteBatch& batch, const std::vector<Relationship>& relationships);
 
     mutable Database m_db;  // reading a field may fetch pages
     std::string m_table;
@@ -94,6 +102,7 @@ private:
     std::chrono::milliseconds m_lockWait;
     std::size_t m_lastWrites = 0;
     bool m_sync = true;
+    std::unique_ptr<RelationshipCache> m_relationships;  // read once, again only when MSysRelationships changes
 };
 
 }  // namespace jet

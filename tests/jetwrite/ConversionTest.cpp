@@ -58,7 +58,7 @@ const Case kCases[] = {
     {"no such time", "TimeLog", time(24, 0, 0), {}, jet::err::kOverflow},
     {"null yes/no", "Processed", value(jet::Value::null()), {}, jet::err::kInvalidUseOfNull},
     {"binary to long", "Section", value(jet::Value::binary({1, 2})), {}, jet::err::kTypeMismatch},
-    {"autonumber", "ID", value(jet::Value::int32(5)), {}, jet::err::kFieldNotUpdatable},
+    {"autonumber given to a new row", "ID", value(jet::Value::int32(5)), jet::Value::int32(5), 0},
     {"no such field", "Nope", value(jet::Value::int32(5)), {}, jet::err::kNoSuchField},
 };
 
@@ -93,6 +93,36 @@ TEST_P(Conversion, StoresTheColumnsTypeOrRefusesWithNothingWritten)
         EXPECT_NEAR(got.asDateTime().days, c.stored.asDateTime().days, 1e-9);
     else
         EXPECT_EQ(got, c.stored);
+}
+
+// A new row may bring its AutoNumber (and the counter moves past it); an
+// existing row keeps its number.
+TEST(Conversion, AnAutoNumberIsGivenOnlyToANewRow)
+{
+    TempCopy file("event-numeric.bws");
+    jet::Connection db = jet::Connection::open(file.path());
+    jet::Recordset rs = db.openRecordset("ReceivedData");
+    rs.addNew();
+    rs.setField("ID", jet::Value::int32(40));
+    rs.update();
+    rs.addNew();
+    rs.update();
+    std::vector<std::int64_t> ids;
+    for (jet::Cursor cursor = db.database().openCursor("ReceivedData"); !cursor.atEnd(); cursor.moveNext())
+        ids.push_back(cursor.field("ID").asInteger());
+    EXPECT_EQ(ids, (std::vector<std::int64_t>{40, 41}));
+
+    const auto before = jetwrite::fileBytes(file.path());
+    jet::Recordset first = db.openRecordset("ReceivedData");
+    first.edit();
+    try {
+        first.setField("ID", jet::Value::int32(7));
+        ADD_FAILURE() << "an existing row's AutoNumber was changed";
+    } catch (const jet::Error& e) {
+        EXPECT_EQ(e.number(), jet::err::kFieldNotUpdatable) << e.description();
+    }
+    first.cancelUpdate();
+    EXPECT_EQ(jetwrite::fileBytes(file.path()), before);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, Conversion, ::testing::ValuesIn(kCases), [](const auto& param) {
