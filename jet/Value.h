@@ -6,7 +6,7 @@
 //    Yes/No gives "-1" or "0" (the numbers Jet uses for True and False);
 //    integers in decimal; currency with up to four decimals, trailing zeros
 //    dropped; single and double in the shortest form that reads back exactly;
-//    date/time as "YYYY-MM-DD HH:MM:SS"; binary as upper-case hex; GUID as
+//    date/time as "YYYY-MM-DD HH:MM:SS[.mmm]" (ValueText.h); binary as upper-case hex; GUID as
 //    {XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}; decimal with its scale's digits.
 //  - toInt16/toInt32: numbers round half to even as VB's CInt/CLng do, text is
 //    parsed as a number; error 6 when it does not fit, 13 when the value is not

@@ -36,15 +36,20 @@ std::string lower(std::string s)
     return s;
 }
 
-// "YYYY-MM-DD", "YYYY-MM-DD HH:MM[:SS]" or "HH:MM[:SS]".
+// "YYYY-MM-DD", "YYYY-MM-DD HH:MM[:SS[.mmm]]" or "HH:MM[:SS]". Before
+// 1899-12-30 the time of day counts away from zero, as Access stores it.
 std::optional<double> parseDateText(const std::string& text)
 {
+    if (const auto exact = parseDateTime(text))
+        return exact;
     int y = 0, mo = 0, d = 0, h = 0, mi = 0, s = 0;
     char tail = 0;
     try {
-        if (std::sscanf(text.c_str(), "%4d-%2d-%2d %2d:%2d:%2d%c", &y, &mo, &d, &h, &mi, &s, &tail) == 6 ||
-            (s = 0, std::sscanf(text.c_str(), "%4d-%2d-%2d %2d:%2d%c", &y, &mo, &d, &h, &mi, &tail) == 5))
-            return daysOf({y, mo, d}) + dayFractionOf({h, mi, s});
+        if (std::sscanf(text.c_str(), "%4d-%2d-%2d %2d:%2d%c", &y, &mo, &d, &h, &mi, &tail) == 5) {
+            const double day = daysOf({y, mo, d});
+            const double time = dayFractionOf({h, mi, s});
+            return day < 0 ? day - time : day + time;
+        }
         if (std::sscanf(text.c_str(), "%4d-%2d-%2d%c", &y, &mo, &d, &tail) == 3)
             return daysOf({y, mo, d});
         s = 0;
@@ -144,7 +149,7 @@ Value convertForColumn(const Column& column, const Value& value)
         } else {
             days = numberOf(column, value);
         }
-        if (!(days >= -657434.0 && days < 2958466.0))
+        if (!(std::trunc(days) >= -657434.0 && days < 2958466.0))
             overflow(column, value);
         return Value::dateTime(days);
     }

@@ -4,6 +4,7 @@
 // reports it.
 
 #include <ostream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -15,9 +16,16 @@ inline constexpr int kExitUsage = 2;
 
 using Args = std::vector<std::string>;
 
+// Bad usage that the command can name (a table that is not there): main
+// prints the text in place of the usage and exits with kExitUsage.
+struct UsageError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
 int tablesCommand(const Args& args, std::ostream& out);
 int schemaCommand(const Args& args, std::ostream& out);
 int exportCommand(const Args& args, std::ostream& out);
+int importCommand(const Args& args, std::ostream& out);
 int checkCommand(const Args& args, std::ostream& out);
 int benchCommand(const Args& args, std::ostream& out);
 int fillCommand(const Args& args, std::ostream& out);

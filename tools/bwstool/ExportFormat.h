@@ -5,7 +5,7 @@
 //   integers      decimal
 //   currency      decimal, up to four places, trailing zeros dropped
 //   single/double shortest decimal form that reads back exactly
-//   date/time     YYYY-MM-DD HH:MM:SS
+//   date/time     YYYY-MM-DD HH:MM:SS, then .mmm when not a whole second
 //   text, memo    as is, with \ tab CR LF written as \\ \t \r \n
 //   binary, OLE   upper-case hex
 //   GUID          {XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}

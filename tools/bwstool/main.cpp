@@ -15,6 +15,8 @@ const char kUsage[] =
     "  tables FILE          user table names, one a line, in catalog order\n"
     "  schema FILE [TABLE]  columns (name, type, size, flags) and indexes (name, columns, flags)\n"
     "  export FILE TABLE    rows as tab-separated text with a header line\n"
+    "  import FILE TABLE [FILE.tsv]  append rows given as export writes them (any columns, any\n"
+    "                       order) from FILE.tsv or standard input; stops at the first bad row\n"
     "  check FILE [--verbose]  walk every reachable page and row; exit 1 if anything is wrong;\n"
     "                       --verbose also lists notes (forms Access leaves in sound files)\n"
     "  fill FILE TABLE N [--seed S] [--no-sync]  append N generated rows (related columns take\n"
@@ -42,6 +44,8 @@ int run(const std::string& command, const Args& args)
         return schemaCommand(args, std::cout);
     if (command == "export")
         return exportCommand(args, std::cout);
+    if (command == "import")
+        return importCommand(args, std::cout);
     if (command == "check")
         return checkCommand(args, std::cout);
     if (command == "fill")
@@ -80,6 +84,9 @@ int main(int argc, char** argv)
         rc = run(argv[1], Args(argv + 2, argv + argc));
         if (rc == kExitUsage)
             std::cerr << kUsage;
+    } catch (const UsageError& e) {
+        std::cerr << "bwstool: " << e.what() << "\n";
+        rc = kExitUsage;
     } catch (const jet::Error& e) {
         std::cout.flush();
         std::cerr << "bwstool: error " << e.number() << " (" << e.description() << ")\n";
