@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <set>
 
 #include "support/TableRows.h"
 #include "support/TempCopy.h"
@@ -90,24 +94,44 @@ TEST(PlayCommand, RoundsAndSectionsNarrowTheScores)
         EXPECT_EQ(seat.at("Number"), "") << "--no-numbers leaves the seats alone";
 }
 
-TEST(PlayCommand, BadArgumentsGiveUsageAndExitCode2)
+std::string fileBytes(const std::string& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+TEST(PlayCommand, BadArgumentsGiveUsageAndExitCode2BeforeAnythingIsWritten)
 {
     TempCopy copy("event-numeric.bws");
-    const std::vector<QStringList> cases{
-        {QStringLiteral("play")},
-        {QStringLiteral("play"), path(copy), QStringLiteral("--rounds"), QStringLiteral("3-2")},
-        {QStringLiteral("play"), path(copy), QStringLiteral("--delay"), QStringLiteral("soon")},
-        {QStringLiteral("play"), path(copy), QStringLiteral("--seed"), QStringLiteral("-1")},
-        {QStringLiteral("play"), path(copy), QStringLiteral("--loud")},
-        {QStringLiteral("play"), path(copy), QStringLiteral("--sections"), QStringLiteral("Q")},
-        {QStringLiteral("peer"), path(copy), QStringLiteral("--resend"), QStringLiteral("x")},
+    const std::string before = fileBytes(copy.path());
+    const QString file = path(copy);
+    // The event has sections A and B of 4 rounds; player numbers would go in first.
+    const std::vector<std::pair<QStringList, std::string>> cases{
+        {{QStringLiteral("play")}, "no FILE given"},
+        {{QStringLiteral("play"), file, QStringLiteral("--rounds"), QStringLiteral("3-2")}, "--rounds takes"},
+        {{QStringLiteral("play"), file, QStringLiteral("--delay"), QStringLiteral("soon")}, "--delay takes"},
+        {{QStringLiteral("play"), file, QStringLiteral("--seed"), QStringLiteral("-1")}, "--seed takes"},
+        {{QStringLiteral("play"), file, QStringLiteral("--sections"), QStringLiteral("A"), QStringLiteral("--loud")},
+         "unknown option --loud"},
+        {{QStringLiteral("play"), file, QStringLiteral("--sections"), QStringLiteral("Z")},
+         "--sections names Z, a section the event does not have (it has A, B)"},
+        {{QStringLiteral("play"), file, QStringLiteral("--sections"), QStringLiteral("b,q")}, "--sections names q"},
+        {{QStringLiteral("play"), file, QStringLiteral("--random-numbers"), QStringLiteral("--rounds"),
+          QStringLiteral("3-5")},
+         "--rounds goes past round 4, the event's last"},
+        {{QStringLiteral("play"), file, QStringLiteral("--serve")}, "--serve needs a value"},
+        {{QStringLiteral("peer"), file, QStringLiteral("--resend"), QStringLiteral("x")}, "--resend takes"},
+        {{QStringLiteral("peer"), file}, "give --resend ROUND, --follow or both"},
+        {{QStringLiteral("peer"), file, QStringLiteral("--resend")}, "--resend needs a round"},
     };
-    for (const QStringList& args : cases) {
+    for (const auto& [args, message] : cases) {
         const Outcome r = bwstool(args);
         EXPECT_EQ(r.exitCode, 2) << args.join(' ').toStdString();
-        EXPECT_NE(r.err.find("usage"), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find(message), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("usage: bwstool"), std::string::npos) << r.err;
+        EXPECT_EQ(r.out, "") << args.join(' ').toStdString();
+        EXPECT_TRUE(fileBytes(copy.path()) == before) << args.join(' ').toStdString() << ": the file changed";
     }
-    EXPECT_TRUE(korvex::test::tableRows(copy.path(), "ReceivedData").empty());
 }
 
 TEST(PlayCommand, FailuresAreReportedAsTheWindowDoesWithExitCode1)
@@ -189,6 +213,38 @@ TEST(PeerCommand, FollowPrintsRowsWrittenByAnotherProcess)
         ++seats;
     EXPECT_EQ(scores, 12u);
     EXPECT_EQ(seats, 32u);
+}
+
+TEST(PlayCommand, AnEvenTableMitchellIsMadeAndPlayedToItsLastRound)
+{
+    // Two tables, two rounds: the skip Mitchell's second round is its revenge
+    // round (each East-West pair back against its first opponents, on new boards).
+    const TempCopy folder("event-numeric.bws");
+    const QString event = QString::fromStdString((folder.folder() / "even.bws").string());
+    const Outcome made = bwstool({QStringLiteral("make-event"), event, QStringLiteral("--tables"), QStringLiteral("2"),
+                                  QStringLiteral("--rounds"), QStringLiteral("2")});
+    ASSERT_EQ(made.exitCode, 0) << made.err;
+
+    std::map<std::string, std::set<std::string>> boardsOfPair;  // section and pair -> boards
+    for (const Row& row : korvex::test::tableRows(event.toStdString(), "RoundData")) {
+        for (const char* pair : {"NSPair", "EWPair"}) {
+            for (int b = std::stoi(row.at("LowBoard")); b <= std::stoi(row.at("HighBoard")); ++b) {
+                EXPECT_TRUE(boardsOfPair[row.at("Section") + "/" + row.at(pair)].insert(std::to_string(b)).second)
+                    << "pair " << row.at(pair) << " plays board " << b << " twice";
+            }
+        }
+        if (row.at("Round") == "2") {
+            EXPECT_EQ(std::stoi(row.at("EWPair")), std::stoi(row.at("NSPair")) + 2) << "the revenge round";
+        }
+    }
+    EXPECT_EQ(boardsOfPair.size(), 2u * 4u);
+
+    const Outcome r = bwstool({QStringLiteral("play"), event, QStringLiteral("--seed"), QStringLiteral("5")});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(korvex::test::tableRows(event.toStdString(), "ReceivedData").size(), 2u * 2u * 2u * 3u);
+    EXPECT_NE(r.out.find("Scores -  Round  2  Section  B  Table  2"), std::string::npos) << r.out;
+    const Outcome check = bwstool({QStringLiteral("check"), event});
+    EXPECT_EQ(check.exitCode, 0) << check.out << check.err;
 }
 
 }  // namespace

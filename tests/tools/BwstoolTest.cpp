@@ -160,4 +160,56 @@ TEST_F(Bwstool, ExitCodesAndErrors)
     }
 }
 
+TEST_F(Bwstool, HelpPrintsTheUsageAndReadsNothing)
+{
+    // After a command, --help and -h are never taken for a file or an option value.
+    const std::pair<std::string, const char*> cases[] = {
+        {"--help", "usage: bwstool COMMAND"},
+        {"-h", "usage: bwstool COMMAND"},
+        {"help", "usage: bwstool COMMAND"},
+        {"tables --help", "usage: bwstool COMMAND"},
+        {"export " + fixture("event-numeric.bws") + " -h", "usage: bwstool COMMAND"},
+        {"make-event " + m_dir + "/new.bws --tables --help", "usage: bwstool COMMAND"},
+        {"make-players " + m_dir + "/new.bws -h", "usage: bwstool COMMAND"},
+        {"peer --help", "usage: bwstool COMMAND"},
+        {"play --help", "usage: bwstool play FILE"},
+        {"play " + fixture("event-numeric.bws") + " --sections -h", "usage: bwstool play FILE"},
+    };
+    for (const auto& [args, start] : cases) {
+        const ToolRun r = run(args);
+        EXPECT_EQ(r.exit, 0) << args;
+        EXPECT_THAT(r.out, testing::StartsWith(start)) << args;
+        EXPECT_THAT(r.out, testing::EndsWith("\n")) << args;
+        EXPECT_EQ(r.err, "") << args;
+    }
+    EXPECT_FALSE(std::filesystem::exists(m_dir + "/new.bws"));
+    EXPECT_THAT(run("play -h").out, HasSubstr("--serve SECONDS"));
+
+    // Bad usage shows the same text on standard error, the command's own for play.
+    const ToolRun bad = run("play");
+    EXPECT_EQ(bad.exit, 2);
+    EXPECT_THAT(bad.err, HasSubstr("\nusage: bwstool play FILE"));
+    EXPECT_THAT(bad.err, testing::EndsWith("\n"));
+    EXPECT_EQ(run("--help").out, run("").err);
+    EXPECT_EQ(run("frobnicate --help").exit, 2);
+}
+
+TEST_F(Bwstool, MessagesCountOneInTheSingular)
+{
+    const std::string made = m_dir + "/one.bws";
+    ToolRun r = run("make-event " + made + " --sections 1 --tables 1 --rounds 1 --boards 1");
+    EXPECT_EQ(r.exit, 0) << r.err;
+    EXPECT_EQ(r.out, "made " + made + ": 1 section of 1 table, 1 round of 1 board\n");
+    r = run("make-event " + m_dir + "/two.bws --sections 2 --tables 3 --rounds 2 --boards 4");
+    EXPECT_THAT(r.out, testing::EndsWith(": 2 sections of 3 tables, 2 rounds of 4 boards\n"));
+
+    r = run("make-event " + m_dir + "/refused.bws --tables 1 --rounds 2");
+    EXPECT_EQ(r.exit, 2);
+    EXPECT_THAT(r.err, HasSubstr("a Mitchell of 1 table has at most 1 round\n"));
+
+    r = run("make-players " + m_dir + "/players.mdb --players 1");
+    EXPECT_EQ(r.exit, 0) << r.err;
+    EXPECT_THAT(r.out, testing::EndsWith(": 1 player\n"));
+}
+
 }  // namespace

@@ -5,6 +5,7 @@
 #include "Commands.h"
 #include "OptionValue.h"
 
+#include "tools/eventmaker/Counted.h"
 #include "tools/eventmaker/EventMaker.h"
 
 #include <iostream>
@@ -52,8 +53,10 @@ int makeEventCommand(const Args& args, std::ostream& out)
         return kExitUsage;
     }
     korvex::maker::makeEvent(args[0], o);
-    out << "made " << args[0] << ": " << o.sections << " section(s) of " << o.tables << " tables, " << o.rounds
-        << " rounds of " << o.boardsPerRound << " boards\n";
+    using korvex::maker::counted;
+    out << "made " << args[0] << ": " << counted(o.sections, "section", "sections") << " of "
+        << counted(o.tables, "table", "tables") << ", " << counted(o.rounds, "round", "rounds") << " of "
+        << counted(o.boardsPerRound, "board", "boards") << "\n";
     return kExitOk;
 }
 

@@ -4,6 +4,7 @@
 #include "Commands.h"
 #include "OptionValue.h"
 
+#include "tools/eventmaker/Counted.h"
 #include "tools/eventmaker/EventMaker.h"
 
 #include <iostream>
@@ -38,7 +39,7 @@ int makePlayersCommand(const Args& args, std::ostream& out)
         return kExitUsage;
     }
     korvex::maker::makePlayerDatabase(args[0], players, seed);
-    out << "made " << args[0] << ": " << players << " players\n";
+    out << "made " << args[0] << ": " << korvex::maker::counted(players, "player", "players") << "\n";
     return kExitOk;
 }
 

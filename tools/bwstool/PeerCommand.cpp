@@ -104,11 +104,19 @@ int peerCommand(const Args& args, std::ostream& out)
         } else if (!args[i].empty() && args[i][0] != '-' && file.empty()) {
             file = args[i];
         } else {
+            std::cerr << "bwstool peer: "
+                      << (args[i] == "--resend" ? "--resend needs a round"
+                          : args[i].starts_with("-") ? "unknown option " + args[i]
+                                                     : "only one FILE may be given")
+                      << "\n";
             return kExitUsage;
         }
     }
-    if (file.empty() || (!resend && !follow))
+    if (file.empty() || (!resend && !follow)) {
+        std::cerr << "bwstool peer: " << (file.empty() ? "no FILE given" : "give --resend ROUND, --follow or both")
+                  << "\n";
         return kExitUsage;
+    }
 
     if (resend)
         postResend(file, *resend);

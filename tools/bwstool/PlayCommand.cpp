@@ -27,7 +27,7 @@ int playCommand(const Args& args, std::ostream& out)
     std::string error;
     const auto options = korvex::play::parsePlayOptions(args, error);
     if (!options) {
-        std::cerr << "bwstool play: " << error << "\n" << korvex::play::kPlayUsageText;
+        std::cerr << "bwstool play: " << error << "\n";
         return kExitUsage;
     }
     // The handler raises the routines' own interrupt request: they notice it
@@ -37,9 +37,10 @@ int playCommand(const Args& args, std::ostream& out)
     std::signal(SIGTERM, interrupt);
 
     korvex::play::ConsoleView view(out, std::cerr, ::isatty(STDERR_FILENO) == 1);
-    const int rc = korvex::play::runPlay(*options, view, programFolder());
+    std::string usageError;
+    const int rc = korvex::play::runPlay(*options, view, programFolder(), &usageError);
     if (rc == korvex::play::kPlayUsage)
-        std::cerr << "bwstool play: --sections names a section the event does not have\n";
+        std::cerr << "bwstool play: " << usageError << "\n";
     if (rc == korvex::play::kPlayInterrupted)
         std::cerr << "bwstool play: interrupted; the rows stored so far are kept\n";
     return rc;

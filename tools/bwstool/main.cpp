@@ -5,7 +5,9 @@
 #include "jet/Error.h"
 #include "jet/Notice.h"
 #include "jet/OpenObjects.h"
+#include "tools/play/Play.h"
 
+#include <algorithm>
 #include <iostream>
 
 namespace {
@@ -30,7 +32,37 @@ const char kUsage[] =
     "            [--sections LETTERS] [--seed N] [--serve SECONDS]  a normal run without a window\n"
     "  peer FILE [--resend ROUND] [--follow]  act as the scoring program: ask for a resend,\n"
     "            print new scores and changed seats until interrupted\n"
-    "exit codes: 0 success, 1 a problem in the file, 2 bad usage\n";
+    "  --help, -h           this text, also after a COMMAND (play lists its options)\n"
+    "exit codes: 0 success, 1 a problem in the file, 2 bad usage (play: 130 interrupted)\n";
+
+struct Command {
+    const char* name;
+    int (*run)(const bwstool::Args&, std::ostream&);
+};
+
+const Command kCommands[] = {
+    {"tables", bwstool::tablesCommand},
+    {"schema", bwstool::schemaCommand},
+    {"export", bwstool::exportCommand},
+    {"import", bwstool::importCommand},
+    {"check", bwstool::checkCommand},
+    {"fill", bwstool::fillCommand},
+    {"make-event", bwstool::makeEventCommand},
+    {"make-players", bwstool::makePlayersCommand},
+    {"play", bwstool::playCommand},
+    {"peer", bwstool::peerCommand},
+    {"bench-open", bwstool::benchCommand},  // hidden: timing of open + first row
+};
+
+const char* usageOf(const std::string& command)
+{
+    return command == "play" ? korvex::play::kPlayUsageText : kUsage;
+}
+
+bool asksForHelp(const std::string& arg)
+{
+    return arg == "--help" || arg == "-h";
+}
 
 }  // namespace
 
@@ -38,31 +70,19 @@ namespace bwstool {
 
 int run(const std::string& command, const Args& args)
 {
-    if (command == "tables")
-        return tablesCommand(args, std::cout);
-    if (command == "schema")
-        return schemaCommand(args, std::cout);
-    if (command == "export")
-        return exportCommand(args, std::cout);
-    if (command == "import")
-        return importCommand(args, std::cout);
-    if (command == "check")
-        return checkCommand(args, std::cout);
-    if (command == "fill")
-        return fillCommand(args, std::cout);
-    if (command == "make-event")
-        return makeEventCommand(args, std::cout);
-    if (command == "make-players")
-        return makePlayersCommand(args, std::cout);
-    if (command == "play")
-        return playCommand(args, std::cout);
-    if (command == "peer")
-        return peerCommand(args, std::cout);
-    if (command == "bench-open")  // hidden: timing of open + first row
-        return benchCommand(args, std::cout);
-    if (command == "-h" || command == "--help" || command == "help") {
+    if (asksForHelp(command) || command == "help") {
         std::cout << kUsage;
         return kExitOk;
+    }
+    for (const Command& c : kCommands) {
+        if (command != c.name)
+            continue;
+        // Asking for help anywhere on the line: no file is read as "--help".
+        if (std::any_of(args.begin(), args.end(), asksForHelp)) {
+            std::cout << usageOf(command);
+            return kExitOk;
+        }
+        return c.run(args, std::cout);
     }
     std::cerr << "bwstool: unknown command " << command << "\n";
     return kExitUsage;
@@ -83,7 +103,7 @@ int main(int argc, char** argv)
     try {
         rc = run(argv[1], Args(argv + 2, argv + argc));
         if (rc == kExitUsage)
-            std::cerr << kUsage;
+            std::cerr << usageOf(argv[1]);
     } catch (const UsageError& e) {
         std::cerr << "bwstool: " << e.what() << "\n";
         rc = kExitUsage;

@@ -1,6 +1,9 @@
 #include "tools/eventmaker/Movement.h"
 
+#include "tools/eventmaker/Counted.h"
+
 #include <stdexcept>
+#include <string>
 
 namespace korvex::maker {
 
@@ -19,12 +22,15 @@ Seating seat(int table, int round, int ns, int ew, int set, int boardsPerRound)
 
 std::vector<Seating> mitchell(int tables, int rounds, int boardsPerRound)
 {
+    if (rounds > tables)
+        throw std::invalid_argument("a Mitchell of " + counted(tables, "table", "tables") + " has at most " +
+                                    counted(tables, "round", "rounds"));
     const bool even = tables % 2 == 0;
-    if (rounds > (even ? tables - 1 : tables))
-        throw std::invalid_argument("a Mitchell of " + std::to_string(tables) + " tables has at most " +
-                                    std::to_string(even ? tables - 1 : tables) + " rounds");
     std::vector<Seating> rows;
     for (int r = 0; r < rounds; ++r) {
+        // East-West pair e sits at table e + r (+1 after the skip) and plays set
+        // e + 2r (+1): with T even, 2r repeats after T/2 rounds, and the skip
+        // moves the second half onto the sets of the other parity.
         const int skip = even && r >= tables / 2 ? 1 : 0;
         for (int t = 0; t < tables; ++t) {
             const int ew = tables + mod(t - r - skip, tables) + 1;
@@ -40,8 +46,8 @@ std::vector<Seating> howell(int tables, int rounds, int boardsPerRound)
     const int pairs = 2 * tables;
     const int n = pairs - 1;  // the rotating pairs, 0..n-1; the fixed pair is n
     if (rounds > n)
-        throw std::invalid_argument("a Howell of " + std::to_string(tables) + " tables has at most " +
-                                    std::to_string(n) + " rounds");
+        throw std::invalid_argument("a Howell of " + counted(tables, "table", "tables") + " has at most " +
+                                    counted(n, "round", "rounds"));
     std::vector<Seating> rows;
     for (int r = 0; r < rounds; ++r) {
         const int set = mod(2 * r, n);

@@ -23,9 +23,13 @@ enum class MovementKind { Mitchell, Howell };
 //
 // Mitchell: North-South pair t stays at table t; East-West pairs T+1..2T move
 // up a table each round and the board sets move down a table, so both meet a
-// new set every round. With an even number of tables the East-West pairs skip
-// a table after half the rounds, without which they would meet their first
-// boards again; rounds are then limited to T-1 (T when odd).
+// new set every round, for up to T rounds. With an even number of tables the
+// East-West pairs would meet their first set again after half the rounds, so
+// there they skip a table (move up two) after round T/2: they never play a set
+// twice and never meet the North-South pair they skip. A full skip Mitchell's
+// last round (round T) brings each East-West pair back to the table it started
+// at, against the same pair with new boards (the "revenge round"); before that
+// round no two pairs meet twice.
 //
 // Howell: 2T pairs, and up to 2T-1 rounds in which every pair meets every
 // other pair once (the circle method: pair 2T stays at table 1, the others

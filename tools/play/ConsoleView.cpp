@@ -116,10 +116,10 @@ void ConsoleView::drawProgress(std::int64_t rows)
     const int width = 30;
     const int filled = static_cast<int>(width * std::min<double>(1.0, static_cast<double>(rows) / m_expected));
     char line[160];
-    std::snprintf(line, sizeof line, "\r[%s%s] %lld/%lld rows  %.0f rows/s  %.0f s left ",
+    std::snprintf(line, sizeof line, "\r[%s%s] %lld/%lld %s  %.0f rows/s  %.0f s left ",
                   std::string(static_cast<size_t>(filled), '#').c_str(),
                   std::string(static_cast<size_t>(width - filled), '.').c_str(), static_cast<long long>(rows),
-                  static_cast<long long>(m_expected), rate, left);
+                  static_cast<long long>(m_expected), m_expected == 1 ? "row" : "rows", rate, left);
     m_err << line << std::flush;
     m_progressShown = true;
 }

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <chrono>
 #include <cctype>
+#include <set>
 
 #include "eventdb/EventState.h"
 #include "eventdb/ReadDatabase.h"
@@ -25,7 +26,11 @@ const char kPlayUsageText[] =
     "  --rounds FIRST-LAST send only these rounds (or one round: --rounds 3)\n"
     "  --sections LETTERS  send only these sections, e.g. AC or A,C\n"
     "  --seed N            repeat the whole run, score draws included, for the same N\n"
-    "  --serve SECONDS     then answer resend requests this long (below 0: until interrupted)\n";
+    "  --serve SECONDS     then answer resend requests this long (below 0: until interrupted)\n"
+    "Every option is checked, --rounds and --sections against the event, before anything is\n"
+    "written. An event that cannot be loaded is reported as the window reports it, and play\n"
+    "ends there (the window carries on, with nothing to send).\n"
+    "exit codes: 0 done, 1 a failure was reported, 2 bad usage, 130 interrupted\n";
 
 namespace {
 
@@ -102,6 +107,42 @@ std::int64_t expectedRows(const EventSchedule& schedule, const SendResultsRange&
         }
     }
     return rows;
+}
+
+// The positions of the sections the letters name, or the first letter that
+// names none.
+std::optional<std::string> sectionPositions(const std::vector<std::string>& letters, const EventSchedule& schedule,
+                                            std::set<int>& positions)
+{
+    positions.clear();
+    for (const std::string& letter : letters) {
+        bool found = false;
+        for (int p = 1; p <= schedule.num_sections(); ++p) {
+            if (upper(schedule.section(p).letter) == upper(letter)) {
+                positions.insert(p);
+                found = true;
+            }
+        }
+        if (!found)
+            return letter;
+    }
+    return std::nullopt;
+}
+
+// What the options ask of this event, checked before anything is written.
+std::string mismatchWithEvent(const PlayOptions& options, const EventSchedule& schedule)
+{
+    std::set<int> positions;
+    if (const auto missing = sectionPositions(options.sections, schedule, positions)) {
+        std::string letters;
+        for (const SectionEntry& s : schedule.sections)
+            letters += (letters.empty() ? "" : ", ") + s.letter;
+        return "--sections names " + *missing + ", a section the event does not have (it has " +
+               (letters.empty() ? std::string("none") : letters) + ")";
+    }
+    if (options.lastRound > schedule.max_round)
+        return "--rounds goes past round " + std::to_string(schedule.max_round) + ", the event's last";
+    return {};
 }
 
 }  // namespace
@@ -184,7 +225,8 @@ std::optional<PlayOptions> parsePlayOptions(const std::vector<std::string>& args
     return o;
 }
 
-int runPlay(const PlayOptions& options, ConsoleView& view, const std::filesystem::path& programFolder)
+int runPlay(const PlayOptions& options, ConsoleView& view, const std::filesystem::path& programFolder,
+            std::string* usageError)
 {
     RandomGenerator& random = processRandom();
     if (options.seed)
@@ -202,6 +244,11 @@ int runPlay(const PlayOptions& options, ConsoleView& view, const std::filesystem
         Initialise(view, state.db_name, state.schedule);
         if (view.messagesShown() > 0)
             return kPlayFailed;
+        if (std::string mismatch = mismatchWithEvent(options, state.schedule); !mismatch.empty()) {
+            if (usageError)
+                *usageError = std::move(mismatch);
+            return kPlayUsage;
+        }
 
         if (options.numbers)
             SendNumbers(view, state.schedule, state.db_name, state.programFolder, random, services.clock);
@@ -210,22 +257,14 @@ int runPlay(const PlayOptions& options, ConsoleView& view, const std::filesystem
         SendResultsRange range{options.firstRound,
                                options.lastRound == 0 ? state.schedule.max_round : options.lastRound, 1,
                                state.schedule.num_sections(), {}};
-        for (const std::string& letter : options.sections) {
-            bool found = false;
-            for (int p = 1; p <= state.schedule.num_sections(); ++p) {
-                if (upper(state.schedule.section(p).letter) == upper(letter)) {
-                    range.onlySections.insert(p);
-                    found = true;
-                }
-            }
-            if (!found) {
-                view.finishProgress();
-                return kPlayUsage;
-            }
+        // The reload may have moved the sections (the scoring program may
+        // change the layout at any time): a section gone since is not sent.
+        sectionPositions(options.sections, state.schedule, range.onlySections);
+        if (options.sections.empty() || !range.onlySections.empty()) {
+            view.expectRows(expectedRows(state.schedule, range));
+            SendResults(view, state.schedule, state.db_name, range, random, services.clock);
+            view.finishProgress();
         }
-        view.expectRows(expectedRows(state.schedule, range));
-        SendResults(view, state.schedule, state.db_name, range, random, services.clock);
-        view.finishProgress();
 
         if (options.serveSeconds != 0) {
             ConsoleTimer timer;

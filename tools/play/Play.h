@@ -37,8 +37,11 @@ extern const char kPlayUsageText[];
 std::optional<PlayOptions> parsePlayOptions(const std::vector<std::string>& args, std::string& error);
 
 // Runs the whole play. Returns kPlayFailed when any routine reported a
-// failure or a message, kPlayInterrupted after an interrupt, kPlayUsage when a
-// section letter names no section of the event.
-int runPlay(const PlayOptions& options, ConsoleView& view, const std::filesystem::path& programFolder);
+// failure or a message (a failed load ends the play there, where the window
+// would carry on with nothing to send), kPlayInterrupted after an interrupt,
+// and kPlayUsage, with the reason in usageError and nothing written, when
+// --sections or --rounds ask for what the event does not have.
+int runPlay(const PlayOptions& options, ConsoleView& view, const std::filesystem::path& programFolder,
+            std::string* usageError = nullptr);
 
 }  // namespace korvex::play
