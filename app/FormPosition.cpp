@@ -3,6 +3,7 @@
 #include <QWidget>
 #include <cmath>
 
+#include "app/OnScreen.h"
 #include "app/Settings.h"
 #include "app/Twips.h"
 
@@ -39,7 +40,10 @@ void FormSetPosition(QWidget& form, const Settings& settings)
 {
     const double left = positionFromText(settings.read(kSection, kLeft, QStringLiteral("0")));
     const double top = positionFromText(settings.read(kSection, kTop, QStringLiteral("0")));
-    form.move(twipsToPixels(left, form.logicalDpiX()), twipsToPixels(top, form.logicalDpiY()));
+    const QPoint stored(twipsToPixels(left, form.logicalDpiX()), twipsToPixels(top, form.logicalDpiY()));
+    // Only the window moves: the stored place stays as it is until the next
+    // close stores where the window is then.
+    form.move(reachablePlace(QRect(stored, form.frameGeometry().size()), sessionScreens()));
 }
 
 void FormSavePosition(const QWidget& form, Settings& settings)

@@ -12,7 +12,8 @@ namespace korvex {
 class Settings;
 
 // Moves the window to the stored place; a missing value, or one that is not a
-// number the screen can hold, counts as 0.
+// number the screen can hold, counts as 0. A place where the window could not
+// be reached is moved onto a screen (reachablePlace).
 void FormSetPosition(QWidget& form, const Settings& settings);
 
 // Stores the window's current left, then its top.

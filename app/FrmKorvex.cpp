@@ -4,12 +4,12 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QCoreApplication>
-#include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTimer>
 
+#include "app/DelayBox.h"
 #include "app/FormPosition.h"
 #include "app/FormUnload.h"
 #include "app/KorvexInitialise.h"
@@ -65,9 +65,7 @@ FrmKorvex::FrmKorvex(Prompter& prompter, Settings& settings, ProcessServices ser
     setWindowTitle(kTitle);
 
     connect(m_controls.cmdClearResults, &QPushButton::clicked, this, &FrmKorvex::cmdClearResultsClick);
-    // activated: a choice from the list, not typing.
-    connect(m_controls.cboDelay, &QComboBox::activated, this, &FrmKorvex::cboDelayClick);
-    m_controls.cboDelay->lineEdit()->installEventFilter(this);
+    connect(m_controls.cboDelay, &DelayBox::chosenFromList, this, &FrmKorvex::cboDelayClick);
     connect(m_controls.cboSection, &QComboBox::activated, this, &FrmKorvex::cboSectionClick);
     connect(m_controls.cmdAutoRun, &QPushButton::clicked, this, &FrmKorvex::cmdAutoRunClick);
     connect(m_controls.cmdSendResults, &QPushButton::clicked, this, &FrmKorvex::cmdSendResultsClick);
@@ -103,10 +101,13 @@ void FrmKorvex::tickStartRetrieve()
     m_controls.chkStartRetrieve->setChecked(true);
 }
 
-void FrmKorvex::endSession()
+void FrmKorvex::endSession(UnloadMode mode)
 {
-    m_sessionEnding = true;
+    if (m_unloaded && !isVisible())
+        return;
+    m_systemClose = mode;
     close();
+    m_systemClose.reset();
 }
 
 void FrmKorvex::closeEvent(QCloseEvent* event)
@@ -114,8 +115,8 @@ void FrmKorvex::closeEvent(QCloseEvent* event)
     // The window system's own close request (its close button or menu) is the
     // operator's; a close from the program's code or the session is not.
     UnloadMode mode = UnloadMode::FormCode;
-    if (m_sessionEnding)
-        mode = UnloadMode::AppWindows;
+    if (m_systemClose)
+        mode = *m_systemClose;
     else if (event->spontaneous())
         mode = UnloadMode::FormControlMenu;
 
@@ -126,18 +127,10 @@ void FrmKorvex::closeEvent(QCloseEvent* event)
     }
     m_unloaded = true;
     event->accept();
-}
-
-// Enter in the delay's text would pick the list entry of that text and so
-// store it; a typed delay is used but never stored.
-bool FrmKorvex::eventFilter(QObject* watched, QEvent* event)
-{
-    if (watched == m_controls.cboDelay->lineEdit() && event->type() == QEvent::KeyPress) {
-        const int key = static_cast<QKeyEvent*>(event)->key();
-        if (key == Qt::Key_Return || key == Qt::Key_Enter)
-            return true;
-    }
-    return QWidget::eventFilter(watched, event);
+    // Nobody is there to answer a box left open, and the event file must be
+    // released before the system goes on.
+    if (m_systemClose)
+        FormUnloadAll(objectName(), m_services.closeEverything);
 }
 
 void FrmKorvex::cmdClearResultsClick()
@@ -215,6 +208,10 @@ void FrmKorvex::bmTimerTick()
 
 void FrmKorvex::showMessage(const std::string& text)
 {
+    // A routine still finishing after the window closed (its box was closed
+    // under it) has nobody to tell.
+    if (m_unloaded)
+        return;
     m_prompter.information(kTitle, fromUtf8(text));
 }
 

@@ -6,9 +6,11 @@
 #include <QWidget>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "app/CommandLine.h"
+#include "app/FormUnload.h"
 #include "app/FrmKorvexControls.h"
 #include "app/ProcessServices.h"
 #include "eventdb/EventState.h"
@@ -40,8 +42,11 @@ public:
     void tickResetServer();
     void tickStartRetrieve();
 
-    // The desktop session is ending: the window closes without a question.
-    void endSession();
+    // The desktop session is ending, or the process was asked to end (a task
+    // manager, a shutdown): the window closes without a question, storing its
+    // place, closing any other window and every database object. Once the
+    // window is closed, it does nothing.
+    void endSession(UnloadMode mode = UnloadMode::AppWindows);
 
     // EventView
     void showMessage(const std::string& text) override;
@@ -71,7 +76,6 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void cmdClearResultsClick();
@@ -91,7 +95,7 @@ private:
     EventState m_state;
     std::unique_ptr<ResendTimer> m_resendTimer;
     bool m_tickRunning = false;
-    bool m_sessionEnding = false;
+    std::optional<UnloadMode> m_systemClose;
     bool m_unloaded = false;
 };
 

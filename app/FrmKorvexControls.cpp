@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include "app/DelayBox.h"
 #include "app/Twips.h"
 #include "app/WrapButton.h"
 
@@ -71,9 +72,10 @@ QLineEdit* counter(QWidget& form, const char* name, int left, int top)
     return widget;
 }
 
-QComboBox* selector(QWidget& form, const char* name, int left, int top, int width)
+template <class Box = QComboBox>
+Box* selector(QWidget& form, const char* name, int left, int top, int width, Box* box = nullptr)
 {
-    auto* widget = place(new QComboBox(&form), name, left, top, width, 375);
+    auto* widget = place(box != nullptr ? box : new Box(&form), name, left, top, width, 375);
     widget->setFont(arial(11.25));
     paint(widget, QPalette::Base, kYellow);
     return widget;
@@ -132,12 +134,8 @@ FrmKorvexControls buildFrmKorvexControls(QWidget& form)
     c.txtResults = counter(form, "txtResults", 8160, 2520);
     c.txtPlayerNumbers = counter(form, "txtPlayerNumbers", 9120, 2520);
 
-    // Editable: the operator may type any delay. Typed text is neither added to
-    // the list nor completed from it.
-    c.cboDelay = selector(form, "cboDelay", 10560, 2520, 975);
-    c.cboDelay->setEditable(true);
-    c.cboDelay->setInsertPolicy(QComboBox::NoInsert);
-    c.cboDelay->setCompleter(nullptr);
+    // Editable: the operator may type any delay.
+    c.cboDelay = selector(form, "cboDelay", 10560, 2520, 975, new DelayBox(&form));
     c.cboDelay->addItems({QStringLiteral("0"), QStringLiteral("0.1"), QStringLiteral("0.25"),
                           QStringLiteral("0.5"), QStringLiteral("1"), QStringLiteral("2 "), QStringLiteral("3"),
                           QStringLiteral("4"), QStringLiteral("5")});

@@ -14,6 +14,8 @@ class QWidget;
 
 namespace korvex {
 
+class DelayBox;
+
 struct FrmKorvexControls {
     QLabel* Label3;
     QLabel* Label4;
@@ -28,7 +30,7 @@ struct FrmKorvexControls {
     QLabel* Label6;
     QLineEdit* txtResults;
     QLineEdit* txtPlayerNumbers;
-    QComboBox* cboDelay;
+    DelayBox* cboDelay;
     QPushButton* cmdAutoRun;
     QPushButton* cmdClearResults;
     QCheckBox* chkRandomNBO;

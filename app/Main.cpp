@@ -11,6 +11,7 @@
 #include "app/FrmKorvex.h"
 #include "app/MessageBoxPrompter.h"
 #include "app/Settings.h"
+#include "app/TerminationSignals.h"
 #include "jet/Notice.h"
 #include "jet/OpenObjects.h"
 
@@ -31,7 +32,16 @@ int Main(int argc, char** argv)
     Settings settings(QDir::toNativeSeparators(QCoreApplication::applicationDirPath()));
 
     FrmKorvex form(*prompter, settings, nativeProcessServices());
-    QObject::connect(&application, &QGuiApplication::commitDataRequest, &form, &FrmKorvex::endSession);
+    // Every way the system ends the program closes the window as its own code
+    // would: the place stored, nothing asked, the event file released, exit 0.
+    const TerminationSignals terminationSignals;
+    QObject::connect(&terminationSignals, &TerminationSignals::received, &form,
+                     [&form] { form.endSession(UnloadMode::AppTaskManager); });
+    QObject::connect(
+        &application, &QGuiApplication::commitDataRequest, &form, [&form] { form.endSession(UnloadMode::AppWindows); },
+        Qt::DirectConnection);
+    QObject::connect(&application, &QCoreApplication::aboutToQuit, &form,
+                     [&form] { form.endSession(UnloadMode::AppWindows); });
     if (!form.Form_load(commandLineText()))
         return kEndedAtStartStatus;
     form.show();

@@ -16,7 +16,8 @@ if [ "${1:-}" = "--window" ]; then
   shift
 fi
 scripts/setup.sh
-scripts/build.sh
+# Only the two programs it runs: scripts/test.sh builds the tests.
+scripts/build.sh korvex bwstool
 bin="${KORVEX_BUILD_DIR:-build}/bin"
 
 if [ ! -e "$bin/BMPlayerDB.mdb" ]; then

@@ -11,6 +11,7 @@ packages=(
   strace
   fonts-liberation
   xvfb xauth
+  desktop-file-utils man-db
 )
 
 missing=()

@@ -1,3 +1,5 @@
+#include <QGuiApplication>
+#include <QScreen>
 #include <QWidget>
 #include <gtest/gtest.h>
 
@@ -94,6 +96,20 @@ TEST_F(FormPositionTest, FirstRunAndNonNumbersOpenAtTheTopLeft)
     settings.save("FormPosition", "Top", "1500");
     korvex::FormSetPosition(form, settings);
     EXPECT_EQ(form.pos(), QPoint(0, 100));
+}
+
+// Only the window is moved: the stored value waits for the next close.
+TEST_F(FormPositionTest, PlaceOffEveryScreenOpensOnTheScreenAndIsKept)
+{
+    form.resize(300, 200);
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    for (const char* left : {"144000", "-144000"}) {
+        settings.save("FormPosition", "Left", left);
+        settings.save("FormPosition", "Top", "1440");
+        korvex::FormSetPosition(form, settings);
+        EXPECT_TRUE(screen.contains(QRect(form.pos(), form.size()))) << left;
+        EXPECT_EQ(settings.read("FormPosition", "Left", "?"), QString::fromLatin1(left));
+    }
 }
 
 TEST_F(FormPositionTest, SavesLeftAndTopInTwips)

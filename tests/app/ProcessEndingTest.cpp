@@ -4,7 +4,10 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QProcess>
+#include <QSettings>
+#include <QThread>
 #include <QTemporaryDir>
+#include <csignal>
 #include <gtest/gtest.h>
 
 namespace {
@@ -108,5 +111,64 @@ TEST_F(KorvexProcess, ScoringProgramLaunchOpensTheWindow)
     EXPECT_FALSE(process.waitForFinished(500)) << "the window should keep the program running";
     EXPECT_EQ(process.state(), QProcess::Running);
 }
+
+// Whether the process has a handler for the signal yet (Linux's own account).
+bool catches(qint64 pid, int signalNumber)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return false;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("SigCgt:"))
+            return (line.mid(7).trimmed().toULongLong(nullptr, 16) >> (signalNumber - 1)) & 1U;
+    }
+    return false;
+}
+
+struct SignalCase {
+    const char* name;
+    int signalNumber;
+};
+
+void PrintTo(const SignalCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class SystemEnd : public KorvexProcess, public ::testing::WithParamInterface<SignalCase> {};
+
+// A task manager or a shutdown ends the program as a close from the session
+// does: no question, the window's place stored, the event file released.
+TEST_P(SystemEnd, ClosesTheWindowStoringItsPlaceAndExitsZero)
+{
+    const QString path = events.path() + QStringLiteral("/Event.bws");
+    ASSERT_TRUE(QFile::copy(QStringLiteral(TEST_DATA_DIR "/event-numeric.bws"), path));
+    process.setArguments({QStringLiteral("/f:\"%1\"").arg(path), QStringLiteral("/s")});
+    process.start();
+    ASSERT_TRUE(process.waitForStarted(30000));
+    const int signalNumber = GetParam().signalNumber;
+    for (int i = 0; i < 3000 && !catches(process.processId(), signalNumber); ++i)
+        QThread::msleep(10);
+    ASSERT_TRUE(catches(process.processId(), signalNumber)) << "the handler was never installed";
+
+    ASSERT_EQ(::kill(static_cast<pid_t>(process.processId()), signalNumber), 0);
+    ASSERT_TRUE(process.waitForFinished(30000)) << "still running";
+    const QString err = QString::fromUtf8(process.readAllStandardError());
+
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(process.exitCode(), 0);
+    EXPECT_FALSE(err.contains(QStringLiteral("[answered"))) << err.toStdString();
+    const QStringList stored = filesUnderHome();
+    ASSERT_EQ(stored.size(), 1) << stored.join(", ").toStdString();
+    const QSettings store(stored.front(), QSettings::IniFormat);
+    EXPECT_TRUE(store.contains(QStringLiteral("FormPosition/Left")));
+    EXPECT_TRUE(store.contains(QStringLiteral("FormPosition/Top")));
+    EXPECT_FALSE(store.contains(QStringLiteral("Korvex/Delay")));
+    EXPECT_FALSE(QFile::exists(path + QStringLiteral(".korvex-journal")));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SystemEnd,
+                         ::testing::Values(SignalCase{"Terminate", SIGTERM}, SignalCase{"HangUp", SIGHUP}),
+                         [](const auto& test) { return std::string(test.param.name); });
 
 }  // namespace

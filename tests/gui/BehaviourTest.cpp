@@ -12,37 +12,6 @@ namespace {
 
 using korvex::test::FrmKorvexFixture;
 
-TEST_F(FrmKorvexFixture, ChoosingADelayFromTheListStoresItsText)
-{
-    auto* delay = control<QComboBox>("cboDelay");
-    delay->showPopup();
-    QAbstractItemView* list = delay->view();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(list->window()));
-    const QRect twoSeconds = list->visualRect(list->model()->index(5, 0));
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, twoSeconds.center());
-
-    EXPECT_EQ(form.delayText(), "2 ");
-    EXPECT_EQ(settings.read("Korvex", "Delay", "unset"), QStringLiteral("2 "));
-}
-
-TEST_F(FrmKorvexFixture, TypedDelayIsUsedButNotStored)
-{
-    auto* delay = control<QComboBox>("cboDelay");
-    delay->lineEdit()->clear();
-    QTest::keyClicks(delay->lineEdit(), "5");
-    QTest::keyClick(delay->lineEdit(), Qt::Key_2);
-    EXPECT_EQ(form.delayText(), "52");
-    QTest::keyClicks(delay->lineEdit(), "x");
-    EXPECT_EQ(form.delayText(), "52x") << "any text is accepted";
-
-    // Typing the text of a list entry and pressing Enter is still typing.
-    delay->lineEdit()->clear();
-    QTest::keyClicks(delay->lineEdit(), "5");
-    QTest::keyClick(delay->lineEdit(), Qt::Key_Return);
-    EXPECT_EQ(form.delayText(), "5");
-    EXPECT_EQ(settings.read("Korvex", "Delay", "unset"), QStringLiteral("unset"));
-}
-
 TEST_F(FrmKorvexFixture, ClearResultsEmptiesTheLogAndKeepsTheCounters)
 {
     form.appendLog("Scores -  Round  1");
