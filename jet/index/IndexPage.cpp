@@ -17,6 +17,17 @@ constexpr std::size_t kMaskBytes = indexpage::kMaskBytes;
 constexpr std::size_t kRowPointerSize = 4;
 constexpr std::size_t kChildSize = 4;
 
+// Set bits of a word without a library call (the build targets no popcount
+// instruction).
+constexpr std::size_t bitCount(uint64_t w)
+{
+    w = w - ((w >> 1) & 0x5555555555555555ull);
+    w = (w & 0x3333333333333333ull) + ((w >> 2) & 0x3333333333333333ull);
+    w = (w + (w >> 4)) & 0x0F0F0F0F0F0F0F0Full;
+    return static_cast<std::size_t>((w * 0x0101010101010101ull) >> 56);
+}
+static_assert(bitCount(0) == 0 && bitCount(~0ull) == 64 && bitCount(0x8000000000000001ull) == 2);
+
 [[noreturn]] void damaged(uint32_t page, const std::string& what)
 {
     throw Error(err::kCorrupt, "index page " + std::to_string(page) + " is damaged: " + what).withPage(page);
@@ -54,10 +65,10 @@ IndexPage IndexPage::decode(std::span<const uint8_t> image, uint32_t pageNumber)
     for (; at + 8 <= kMaskOffset + kMaskBytes; at += 8) {
         uint64_t word;
         std::memcpy(&word, image.data() + at, sizeof word);
-        marked += static_cast<std::size_t>(std::popcount(word));
+        marked += bitCount(word);
     }
     for (; at < kMaskOffset + kMaskBytes; ++at)
-        marked += static_cast<std::size_t>(std::popcount(image[at]));
+        marked += bitCount(image[at]);
     page.entries.reserve(marked);
     std::size_t start = 0;
     const auto readEntry = [&](std::size_t end) {

@@ -14,6 +14,9 @@ public:
     virtual ~IndexPageStore() = default;
 
     virtual IndexPageImage read(uint32_t page) = 0;
+    // The page without copying it, valid until the store next changes; null
+    // where the store keeps no copy it can lend (read() then serves).
+    virtual const IndexPageImage* lend(uint32_t /*page*/) { return nullptr; }
     virtual void write(uint32_t page, const IndexPageImage& image) = 0;
     // A page for the tree to grow into. The tree asks only after every check
     // passed and all new page contents are computed, and writes the page

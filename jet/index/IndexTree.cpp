@@ -2,6 +2,7 @@
 
 #include "jet/Error.h"
 #include "jet/index/IndexErrors.h"
+#include "jet/index/IndexInPlaceInsert.h"
 #include "jet/index/IndexTreeEdit.h"
 
 #include <algorithm>
@@ -19,7 +20,7 @@ std::string rowName(uint32_t page, uint8_t row)
     return "row " + std::to_string(row) + " of page " + std::to_string(page);
 }
 
-IndexEntry makeEntry(const IndexKey& key, uint32_t dataPage, uint8_t dataRow)
+void checkEntry(const IndexKey& key, uint32_t dataPage)
 {
     if (key.columnCount() == 0)
         throw Error(err::kTypeMismatch, "an index key needs at least one column");
@@ -29,6 +30,11 @@ IndexEntry makeEntry(const IndexKey& key, uint32_t dataPage, uint8_t dataRow)
                                                std::to_string(IndexTree::kMaxKeyBytes) + " an index can hold");
     if (dataPage > kMaxDataPage)
         throw Error(err::kUnsupported, "page " + std::to_string(dataPage) + " is beyond an index's reach");
+}
+
+IndexEntry makeEntry(const IndexKey& key, uint32_t dataPage, uint8_t dataRow)
+{
+    checkEntry(key, dataPage);
     IndexEntry e;
     e.key = key.bytes();
     e.dataPage = dataPage;
@@ -137,6 +143,17 @@ void IndexTree::checkInsert(const IndexKey& key, uint32_t dataPage, uint8_t data
 }
 
 bool IndexTree::insert(const IndexKey& key, uint32_t dataPage, uint8_t dataRow, const IndexRules& rules)
+{
+    checkNulls(key, rules);
+    checkEntry(key, dataPage);
+    if (rules.ignoreNulls && key.allNull())
+        return false;
+    if (insertInPlace(m_store, m_root, key.bytes(), dataPage, dataRow, rules.unique && !key.allNull()))
+        return true;
+    return insertByRewrite(key, dataPage, dataRow, rules);
+}
+
+bool IndexTree::insertByRewrite(const IndexKey& key, uint32_t dataPage, uint8_t dataRow, const IndexRules& rules)
 {
     IndexTreeEdit edit(m_store, m_root);
     const bool inserted = stageInsert(edit, key, dataPage, dataRow, rules);

@@ -58,6 +58,9 @@ public:
     // tree or an entry the index already holds; every page it changes is
     // checked first (entries in key order, sibling links that agree).
     bool insert(const IndexKey& key, uint32_t dataPage, uint8_t dataRow, const IndexRules& rules);
+    // insert through decoding and re-encoding every page it changes: what
+    // insert falls back to, and the result its in-place path must equal.
+    bool insertByRewrite(const IndexKey& key, uint32_t dataPage, uint8_t dataRow, const IndexRules& rules);
     // Removes the entry of a row. Returns false when ignore-nulls gave the row
     // no entry. Throws jet::Error (err::kCorrupt) when the entry is missing.
     bool remove(const IndexKey& key, uint32_t dataPage, uint8_t dataRow, const IndexRules& rules);

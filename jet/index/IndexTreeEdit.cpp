@@ -192,18 +192,34 @@ void IndexTreeEdit::setItems(IndexPage& p, const std::vector<IndexEntry>& items)
     }
 }
 
-bool IndexTreeEdit::itemsFit(bool leaf, const std::vector<IndexEntry>& items)
+// Sized without building the page: a split tries many ranges of one list.
+bool IndexTreeEdit::itemsFit(bool leaf, std::span<const IndexEntry> items)
 {
-    IndexPage p;
-    p.leaf = leaf;
-    setItems(p, items);
-    return p.fits();
+    // A node's last item becomes its child tail and takes no entry.
+    const auto entries = !leaf && items.size() >= 2 ? items.first(items.size() - 1) : items;
+    const std::size_t extra = leaf ? 4 : 8;
+    std::size_t plain = 0;
+    for (const IndexEntry& e : entries)
+        plain += e.key.size() + extra;
+    if (plain <= IndexPage::kMaxEntryBytes)
+        return true;
+    const std::vector<uint8_t>& first = entries.front().key;
+    std::size_t prefix = first.size();
+    for (std::size_t i = 1; i < entries.size() && prefix > 0; ++i) {
+        const std::vector<uint8_t>& k = entries[i].key;
+        const std::size_t limit = std::min(prefix, k.size());
+        std::size_t n = 0;
+        while (n < limit && k[n] == first[n])
+            ++n;
+        prefix = n;
+    }
+    return plain - prefix * (entries.size() - 1) <= IndexPage::kMaxEntryBytes;
 }
 
-std::vector<std::vector<IndexEntry>> IndexTreeEdit::partition(bool leaf, const std::vector<IndexEntry>& items)
+std::vector<std::vector<IndexEntry>> IndexTreeEdit::partition(bool leaf, std::span<const IndexEntry> items)
 {
     if (itemsFit(leaf, items))
-        return {items};
+        return {std::vector<IndexEntry>(items.begin(), items.end())};
     if (items.size() < 2)
         throw Error(err::kIndexKeyTooLong, "an index entry does not fit on an index page");
     const std::size_t extra = leaf ? 4 : 8;
@@ -215,8 +231,8 @@ std::vector<std::vector<IndexEntry>> IndexTreeEdit::partition(bool leaf, const s
     while (k < items.size() && left * 2 < total)
         left += items[k++].key.size() + extra;
     k = std::clamp<std::size_t>(k, 1, items.size() - 1);
-    auto pieces = partition(leaf, {items.begin(), items.begin() + static_cast<std::ptrdiff_t>(k)});
-    auto right = partition(leaf, {items.begin() + static_cast<std::ptrdiff_t>(k), items.end()});
+    auto pieces = partition(leaf, items.first(k));
+    auto right = partition(leaf, items.subspan(k));
     pieces.insert(pieces.end(), std::make_move_iterator(right.begin()), std::make_move_iterator(right.end()));
     return pieces;
 }
@@ -259,7 +275,8 @@ IndexTreeEdit::Change IndexTreeEdit::settle(uint32_t n, bool lastChanged)
 
     const bool leaf = p.leaf;
     const uint32_t tdef = p.tdefPage;
-    const auto pieces = partition(leaf, leaf ? p.entries : children(n));
+    const std::vector<IndexEntry> nodeItems = leaf ? std::vector<IndexEntry>{} : children(n);
+    const auto pieces = partition(leaf, leaf ? std::span<const IndexEntry>(p.entries) : nodeItems);
     const auto entryFor = [](const std::vector<IndexEntry>& piece, uint32_t page) {
         IndexEntry e = piece.back();
         e.childPage = page;
@@ -391,7 +408,8 @@ void IndexTreeEdit::commit()
             out.emplace_back(n, m_pages.at(n).encode(n));
             return;
         }
-        IndexPage p = m_pages.at(n);
+        // Renumbered where it stands: the edit ends with this commit.
+        IndexPage& p = m_pages.at(n);
         p.prevPage = number(p.prevPage);
         p.nextPage = number(p.nextPage);
         p.childTailPage = number(p.childTailPage);

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <map>
 #include <set>
+#include <span>
 #include <vector>
 
 namespace jet {
@@ -43,6 +44,7 @@ public:
     void insertAt(const std::vector<Step>& path, std::size_t pos, IndexEntry e);
     void eraseAt(const std::vector<Step>& path, std::size_t pos);
 
+    // Writes the change; the edit is spent afterwards.
     void commit();
 
 private:
@@ -63,8 +65,8 @@ private:
     IndexEntry subtreeLast(uint32_t n);
     std::vector<IndexEntry> children(uint32_t n);
     static void setItems(IndexPage& p, const std::vector<IndexEntry>& items);
-    static bool itemsFit(bool leaf, const std::vector<IndexEntry>& items);
-    std::vector<std::vector<IndexEntry>> partition(bool leaf, const std::vector<IndexEntry>& items);
+    static bool itemsFit(bool leaf, std::span<const IndexEntry> items);
+    std::vector<std::vector<IndexEntry>> partition(bool leaf, std::span<const IndexEntry> items);
     void cutChildLinks(const std::vector<std::vector<IndexEntry>>& pieces);
     Change settle(uint32_t n, bool lastChanged);
     void propagate(const std::vector<Step>& path, Change change);
