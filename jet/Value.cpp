@@ -134,7 +134,10 @@ std::string Value::toText() const
     case ValueType::Currency: {
         const std::int64_t s = asCurrency().scaled;
         const std::uint64_t mag = s < 0 ? 0 - static_cast<std::uint64_t>(s) : static_cast<std::uint64_t>(s);
-        std::string out = (s < 0 ? "-" : "") + std::to_string(mag / 10000);
+        std::string out;
+        if (s < 0)
+            out.push_back('-');
+        out += std::to_string(mag / 10000);
         std::string frac = std::to_string(mag % 10000 + 10000).substr(1);
         while (!frac.empty() && frac.back() == '0')
             frac.pop_back();

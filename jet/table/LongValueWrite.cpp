@@ -53,9 +53,12 @@ std::vector<std::uint8_t> writeLongValue(WriteBatch& batch, const Column& column
     std::vector<std::uint8_t> header(kLongValueHeader, 0);
     auto length = static_cast<std::uint32_t>(data.size());
     if (data.size() <= kInlineLongValueMax) {
-        put32(header.data() + lvfield::kLengthAndKind, length | 0x80000000u);
-        header.insert(header.end(), data.begin(), data.end());
-        return header;
+        // Sized once and copied into, rather than appended to: GCC 12 at -O3
+        // misreads an insert after the 12-byte header as a write past it.
+        std::vector<std::uint8_t> inlined(kLongValueHeader + data.size(), 0);
+        put32(inlined.data() + lvfield::kLengthAndKind, length | 0x80000000u);
+        std::copy(data.begin(), data.end(), inlined.begin() + kLongValueHeader);
+        return inlined;
     }
     if (data.size() <= kLongValueRowMax) {
         put32(header.data() + lvfield::kLengthAndKind, length | 0x40000000u);
