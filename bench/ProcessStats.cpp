@@ -60,4 +60,9 @@ void stopCounting()
     CALLGRIND_TOGGLE_COLLECT;
 }
 
+void resumeCounting()
+{
+    CALLGRIND_TOGGLE_COLLECT;
+}
+
 }  // namespace korvex::bench

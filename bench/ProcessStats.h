@@ -14,8 +14,9 @@ std::uint64_t writeCalls();      // syscw of /proc/self/io; 0 where it cannot be
 std::uint64_t peakRssKiB();      // ru_maxrss
 
 // Counted by callgrind only between these (run it with --collect-atstart=no).
-void startCounting();
+void startCounting();   // from zero
 void stopCounting();
+void resumeCounting();  // after a stop, adding to what was counted
 
 class Stopwatch {
 public:

@@ -63,6 +63,8 @@ row() { rows+=("| $1 | $2 | $3 |"); }
 # 11,700 rows: 30 sections (A to Z, then AA to AD) of 15 tables, 13 rounds of 2 boards.
 "$bin/bwstool" make-event "$work/large.bws" --sections 30 --tables 15 --rounds 13 --boards 2 >/dev/null
 "$bin/bwstool" make-event "$work/demo.bws" >/dev/null
+# The append goals' event: 12 sections of 13 tables, 13 rounds of 1 board.
+"$bin/bwstool" make-event "$work/large12.bws" --sections 12 --tables 13 --rounds 13 --boards 1 >/dev/null
 
 # The disk decides what a durable row costs: measured before and after the
 # score run, and beside every timed append, since it drifts on shared machines.
@@ -103,14 +105,14 @@ row "Scores, delay 0, 30 sections x 15 tables x 13 rounds x 2 boards ($(value ro
     "$(fmt 0 "$(value rows_per_s "$out")") rows/s, $(fmt 2 "$(value writes_per_row "$out")") write calls/row (the pages, the journal record and its applied mark), $(fmt 0 "$(value cpu_us_per_row "$out")") us CPU/row ($(fmt 0 "$(value system_us_per_row "$out")") of it in the kernel)" \
     "floor: 4 pages (data page, table definition, a leaf of each of 2 indexes), plus a map page now and then, and 2 journal writes"
 
-# A fresh copy of the demo event, flushed, so that no run's flushes carry
-# another's pages (nor the copy's).
-fresh() { rm -f "$work/$1" "$work/$1.korvex-journal"; cp "$work/demo.bws" "$work/$1"; sync "$work/$1"; }
+# fresh FILE [EVENT]: a fresh copy of the demo event (or of EVENT), flushed,
+# so that no run's flushes carry another's pages (nor the copy's).
+fresh() { rm -f "$work/$1" "$work/$1.korvex-journal"; cp "$work/${2:-demo.bws}" "$work/$1"; sync "$work/$1"; }
 # fill BWSTOOL FILE N [ARGS]: the tool's `rows per second` and `page writes per row`.
 fill() { "$1" fill "$work/$2" ReceivedData "${@:3}" | sed -E 's/.*: ([0-9]+) rows per second, ([0-9.]+) page writes per row/\1 \2/'; }
 
 note "durable appends, $fill_rounds rounds${before:+, alternated with $before}"
-new_rates=(); old_rates=(); ratios=(); floors=(); journal_floors=(); reuse_floors=()
+new_rates=(); old_rates=(); ratios=(); floors=(); journal_floors=(); reuse_floors=(); floor_ratios=()
 for ((r = 1; r <= fill_rounds; r++)); do
     floors+=("$(fmt 0 "$(sync_us 100)")")
     journal_floors+=("$(fmt 0 "$(append_us 100)")")
@@ -122,6 +124,8 @@ for ((r = 1; r <= fill_rounds; r++)); do
     new=$(fill "$bin/bwstool" fill.bws 2000)
     if [[ -n "$before" ]] && ((r % 2 == 0)); then fresh fill-old.bws; old=$(fill "$before_bin" fill-old.bws 2000); fi
     new_rates+=("${new% *}")
+    # Against one 4 KiB write and flush a row, measured just before.
+    floor_ratios+=("$(awk -v n="${new% *}" -v us="${floors[-1]}" 'BEGIN { printf "%.2f", n * us / 1e6 }')")
     writes=${new#* }
     if [[ -n "$before" ]]; then
         old_rates+=("${old% *}")
@@ -131,6 +135,8 @@ done
 row "Append 2,000 rows to ReceivedData (bwstool fill), one journal flush each row, median of $fill_rounds" \
     "$(median "${new_rates[@]}") rows/s ($(list "${new_rates[@]}")), $writes page writes/row" \
     "disk floors just before each run: in place $(list "${floors[@]}") us, journal record $(list "${journal_floors[@]}") us, reused space $(list "${reuse_floors[@]}") us"
+row "Same, beside the one-flush floor (one 4 KiB page written in place and flushed a row, just before each run)" \
+    "$(median "${floor_ratios[@]}") of the floor's rows/s, median ($(list "${floor_ratios[@]}") round by round)" "aim: at least 0.80"
 if [[ -n "$before" ]]; then
     row "Same, old protocol ($before_name: the database file fdatasync each row), alternated with the above" \
         "$(median "${old_rates[@]}") rows/s ($(list "${old_rates[@]}"))" \
@@ -149,6 +155,12 @@ done
 row "Same, --no-sync (no fsync; not what Korvex does), median of $fill_rounds" "$(median "${nosync_rates[@]}") rows/s ($(list "${nosync_rates[@]}")), ${out#* } page writes/row" \
     "${before:+old protocol ($before_name), alternated: $(median "${nosync_old[@]% *}") rows/s ($(list "${nosync_old[@]% *}"))}"
 
+note "fill --no-sync, 20,000 rows on the 12-section event"
+fresh fill12.bws large12.bws
+out=$(fill "$bin/bwstool" fill12.bws 20000 --no-sync)
+row "Append 20,000 rows to ReceivedData of a 12-section event (13 tables, 13 rounds, 1 board), --no-sync" \
+    "${out% *} rows/s, ${out#* } page writes/row" "aim: at least 60,000 rows/s on this machine"
+
 if ((has_strace)); then
     note "flushes per Update"
     # flushes BWSTOOL: fsync and fdatasync calls of a 2,000-row fill, per row.
@@ -159,6 +171,24 @@ if ((has_strace)); then
     }
     row "Flushes per Update (strace -c, fsync and fdatasync of a 2,000-row fill)" "$(flushes "$bin/bwstool")" \
         "${before:+old protocol ($before_name): $(flushes "$before_bin"); }expected 1 + 1/64 (checkpoints) + 2/2000 (the last checkpoint, the folder once the journal is made)"
+
+    note "system calls per Update"
+    # calls FILL_ROWS: every system call of a durable fill on the 12-section
+    # event, as strace -c lists them (the program's start and end included).
+    calls() {
+        fresh calls.bws large12.bws
+        strace -f -qq -c -o "$work/strace-calls.out" "$bin/bwstool" fill "$work/calls.bws" ReceivedData "$1" >/dev/null
+        awk '$NF != "total" && $4 ~ /^[0-9]+$/ { print $NF, $4 }' "$work/strace-calls.out"
+    }
+    # The difference between 2,001 rows and 1 is what 2,000 Updates cost,
+    # leaving out the start, the first look at the journal and the end.
+    one=$(calls 1)
+    many=$(calls 2001)
+    per_kind=$(awk -v one="$one" 'BEGIN { n = split(one, l, "\n"); for (i = 1; i <= n; i++) { split(l[i], f, " "); base[f[1]] = f[2] } }
+        { d = $2 - base[$1]; if (d > 0) printf "%s %.2f\n", $1, d / 2000 }' <<<"$many" | sort -k2,2 -nr)
+    per_update="$(awk '{ t += $2 } END { printf "%.2f", t }' <<<"$per_kind") ($(awk '$2 >= 0.01 { printf "%s%s %s", sep, $1, $2; sep = ", " }' <<<"$per_kind"))"
+    row "System calls per Update (strace -c, durable fill on the 12-section event, 2,001 rows less 1)" "$per_update" \
+        "the lock taken and let go, the journal record written and flushed, the pages written, the applied mark"
 
     note "recovery, $recovery_runs runs of each kind"
     rows_of() { "$bin/bwstool" export "$work/$1" ReceivedData | tail -n +2 | wc -l; }
@@ -235,7 +265,10 @@ fi
 note "round-update poll"
 cp "$work/demo.bws" "$work/poll.bws"
 out=$("$bin/korvex_bench" poll "$work/poll.bws" 2000)
-row "Round-update poll (open, read, clear, close; one journal flush), 2,000 polls" \
+row "Round-update poll, no request waiting (open, read, close; nothing to clear), 2,000 polls" \
+    "median $(fmt 0 "$(value median_us "$out")") us, p99 $(fmt 0 "$(value p99_us "$out")") us, $(fmt 1 "$(value writes_per_poll "$out")") write calls" "a field already 0 is not written again"
+out=$("$bin/korvex_bench" poll "$work/poll.bws" 200 --requests)
+row "Round-update poll answering a request (open, read, clear, close; one journal flush), 200 polls" \
     "median $(fmt 0 "$(value median_us "$out")") us, p99 $(fmt 0 "$(value p99_us "$out")") us, $(fmt 1 "$(value writes_per_poll "$out")") write calls" "the page, the journal record and its applied mark"
 
 note "resend timer idling for $idle_seconds s"
@@ -307,10 +340,18 @@ if [[ "$callgrind" == 1 ]] && command -v valgrind >/dev/null; then
     cp "$work/demo.bws" "$work/cg-scores.bws"
     ir=$(instructions "$bin/korvex_bench" scores "$work/cg-scores.bws")
     n=$("$bin/bwstool" export "$work/cg-scores.bws" ReceivedData | tail -n +2 | wc -l)
-    row "Instructions (callgrind): scores at delay 0 on the demo event" "$(( ir / n )) per row" "$ir in all, $n rows"
+    row "Instructions (callgrind): scores at delay 0 on the demo event" "$(( ir / n )) per row" "$ir in all, $n rows; aim: at most 60,000"
+    note "callgrind: bwstool fill --no-sync, 2,000 rows on the 12-section event"
+    fresh cg-fill.bws large12.bws
+    valgrind --tool=callgrind --callgrind-out-file="$work/cg-fill.out" "$bin/bwstool" fill "$work/cg-fill.bws" ReceivedData 2000 --no-sync >/dev/null 2>&1
+    ir=$(awk '/^(summary|totals):/ { print $2; exit }' "$work/cg-fill.out")
+    row "Instructions (callgrind): bwstool fill --no-sync, 2,000 rows into ReceivedData of the 12-section event" \
+        "$(( ir / 2000 )) per row" "$ir in all, the whole command (start and end included); aim: at most 60,000"
     note "callgrind: poll"
     ir=$(instructions "$bin/korvex_bench" poll "$work/poll.bws" 200)
-    row "Instructions (callgrind): round-update poll" "$(( ir / 200 )) per poll" "$ir in all"
+    row "Instructions (callgrind): round-update poll, no request waiting" "$(( ir / 200 )) per poll" "$ir in all; aim: at most 40,000"
+    ir=$(instructions "$bin/korvex_bench" poll "$work/poll.bws" 200 --requests)
+    row "Instructions (callgrind): round-update poll answering a request (cleared: one Update)" "$(( ir / 200 )) per poll" "$ir in all; the request is posted between polls, uncounted"
 fi
 
 echo

@@ -4,7 +4,10 @@
 #include "jet/ReadSnapshot.h"
 #include "jet/Recordset.h"
 
+#include <algorithm>
 #include <atomic>
+#include <utility>
+#include <vector>
 
 namespace korvex {
 
@@ -31,7 +34,47 @@ jet::Value toValue(const FieldValue& value)
 class EventRecordset::Impl {
 public:
     explicit Impl(jet::Recordset rs) : rows(std::move(rs)) {}
+
+    // The table's own spelling of a field name. The routines spell a few
+    // fields in another case than the scoring program's tables do; the
+    // engine finds those only by folding every column name, on every field
+    // of every row, where the table's spelling is an exact match.
+    const std::string& spelled(const std::string& name)
+    {
+        const std::vector<jet::Column>& columns = rows.tableDef().columns();
+        // A routine sets the same fields in the same order row after row:
+        // the one after the last is looked at first.
+        auto known = m_next < m_spellings.size() && m_spellings[m_next].asked == name
+                         ? m_spellings.begin() + static_cast<std::ptrdiff_t>(m_next)
+                         : std::find_if(m_spellings.begin(), m_spellings.end(),
+                                        [&](const Spelling& s) { return s.asked == name; });
+        m_next = static_cast<std::size_t>(known - m_spellings.begin()) + 1;
+        // The definition is read again after every update; a column renamed
+        // or moved meanwhile is looked up afresh.
+        if (known != m_spellings.end() && known->position < columns.size() &&
+            columns[known->position].name == known->spelling)
+            return known->spelling;
+        const jet::Column* column = rows.tableDef().findColumn(name);
+        if (column == nullptr)
+            return name;  // the engine reports the missing field
+        const Spelling found{name, column->name, static_cast<std::size_t>(column - columns.data())};
+        if (known == m_spellings.end())
+            known = m_spellings.insert(m_spellings.end(), found);
+        else
+            *known = found;
+        return known->spelling;
+    }
+
     jet::Recordset rows;
+
+private:
+    struct Spelling {
+        std::string asked;
+        std::string spelling;   // as the table spells it
+        std::size_t position;   // in the definition's columns
+    };
+    std::vector<Spelling> m_spellings;
+    std::size_t m_next = 0;
 };
 
 class EventDatabase::Impl {
@@ -47,12 +90,12 @@ EventRecordset::~EventRecordset() = default;
 
 bool EventRecordset::atEnd() const { return m_impl->rows.atEnd(); }
 void EventRecordset::moveNext() { m_impl->rows.moveNext(); }
-jet::Value EventRecordset::field(const std::string& name) const { return m_impl->rows.field(name); }
+jet::Value EventRecordset::field(const std::string& name) const { return m_impl->rows.field(m_impl->spelled(name)); }
 void EventRecordset::edit() { m_impl->rows.edit(); }
 void EventRecordset::addNew() { m_impl->rows.addNew(); }
 void EventRecordset::setField(const std::string& name, const FieldValue& value)
 {
-    m_impl->rows.setField(name, toValue(value));
+    m_impl->rows.setField(m_impl->spelled(name), toValue(value));
 }
 void EventRecordset::update() { m_impl->rows.update(); }
 void EventRecordset::close() { m_impl->rows.close(); }

@@ -103,7 +103,8 @@ Value newGuid()
 
 Recordset::Recordset(Database db, const std::string& table)
     : m_db(std::move(db)), m_table(table), m_lockWait(FileLock::kDefaultWait),
-      m_relationships(std::make_unique<RelationshipCache>())
+      m_relationships(std::make_unique<RelationshipCache>()),
+      m_properties(std::make_unique<ColumnPropertiesCache>())
 {
     inTable(table, [&] {
         m_def = m_db.tableDef(table);
@@ -117,7 +118,8 @@ Recordset::Recordset(Recordset&& other) noexcept
     : m_db(other.m_db), m_table(std::move(other.m_table)), m_def(std::move(other.m_def)),
       m_cursor(std::move(other.m_cursor)), m_open(other.m_open), m_mode(other.m_mode), m_editSlot(other.m_editSlot),
       m_pending(std::move(other.m_pending)), m_storedRow(std::move(other.m_storedRow)), m_editBase(std::move(other.m_editBase)), m_lockWait(other.m_lockWait),
-      m_lastWrites(other.m_lastWrites), m_sync(other.m_sync), m_relationships(std::move(other.m_relationships))
+      m_lastWrites(other.m_lastWrites), m_sync(other.m_sync), m_relationships(std::move(other.m_relationships)),
+      m_properties(std::move(other.m_properties))
 {
     other.m_open = false;
     other.m_cursor.reset();
@@ -250,7 +252,7 @@ std::vector<Relationship> Recordset::relationships()
 
 void Recordset::commitAdd(const TableDef& def, WriteBatch& batch, const std::vector<Relationship>& relationships)
 {
-    const std::map<std::string, ColumnProperties> properties = readColumnProperties(m_db, def.name());
+    const std::map<std::string, ColumnProperties>& properties = m_properties->of(m_db, def.name());
     std::vector<FieldBytes> fields(def.columns().size());
     std::uint32_t autoNumber = def.autoNumber();
     for (std::size_t i = 0; i < def.columns().size(); ++i) {
@@ -305,9 +307,11 @@ void Recordset::commitEdit(const TableDef& def, WriteBatch& batch, const std::ve
         throw Error(err::kWriteConflict, "another program changed the row of " + def.name() +
                                              " since it was read; nothing was written");
     std::vector<FieldBytes> fields = before;
-    std::map<std::string, ColumnProperties> properties;
-    if (std::any_of(m_pending.begin(), m_pending.end(), [](const auto& p) { return p.second.isNull(); }))
-        properties = readColumnProperties(m_db, def.name());
+    static const std::map<std::string, ColumnProperties> kNone;
+    const std::map<std::string, ColumnProperties>& properties =
+        std::any_of(m_pending.begin(), m_pending.end(), [](const auto& p) { return p.second.isNull(); })
+            ? m_properties->of(m_db, def.name())
+            : kNone;
     for (std::size_t i = 0; i < def.columns().size(); ++i) {
         const Column& c = def.columns()[i];
         if (auto it = m_pending.find(c.name); it != m_pending.end()) {

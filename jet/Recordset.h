@@ -103,6 +103,7 @@ private:
     std::size_t m_lastWrites = 0;
     bool m_sync = true;
     std::unique_ptr<RelationshipCache> m_relationships;  // read once, again only when MSysRelationships changes
+    std::unique_ptr<class ColumnPropertiesCache> m_properties;  // likewise, while the table's catalog row holds
 };
 
 }  // namespace jet

@@ -75,11 +75,16 @@ std::vector<std::uint8_t> encodeJournalHeader(std::uint64_t generation, const st
 void appendJournalRecord(std::vector<std::uint8_t>& out, std::uint64_t generation, std::uint64_t sequence,
                          std::uint32_t pagesBefore, std::uint32_t pagesAfter, const std::vector<JournalPageRef>& pages)
 {
-    const std::size_t n = pages.size();
     const std::size_t start = out.size();
+    out.resize(start + journalRecordSize(pages.size()));
+    encodeJournalRecord(out.data() + start, generation, sequence, pagesBefore, pagesAfter, pages);
+}
+
+void encodeJournalRecord(std::uint8_t* p, std::uint64_t generation, std::uint64_t sequence, std::uint32_t pagesBefore,
+                         std::uint32_t pagesAfter, const std::vector<JournalPageRef>& pages)
+{
+    const std::size_t n = pages.size();
     const std::size_t length = journalRecordSize(n);
-    out.resize(start + length, 0);
-    std::uint8_t* p = out.data() + start;
     put32(p, kRecordMagic);
     put32(p + 4, static_cast<std::uint32_t>(n));
     put64(p + 8, generation);
@@ -90,6 +95,7 @@ void appendJournalRecord(std::vector<std::uint8_t>& out, std::uint64_t generatio
     std::uint8_t* image = entry + n * kPageEntry;
     for (const JournalPageRef& page : pages) {
         put32(entry, page.number);
+        put32(entry + 4, 0);
         put64(entry + 8, page.beforeChecksum);
         std::memcpy(image, page.image->data(), kPageSize);
         entry += kPageEntry;
@@ -99,6 +105,7 @@ void appendJournalRecord(std::vector<std::uint8_t>& out, std::uint64_t generatio
     put64(trailer, checksum64(p, length - kTrailer));
     put32(trailer + 8, static_cast<std::uint32_t>(length));
     put32(trailer + 12, kEndMagic);
+    put64(trailer + 16, 0);  // the applied flag, clear
 }
 
 namespace {

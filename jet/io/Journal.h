@@ -99,6 +99,9 @@ struct JournalPageRef {
 };
 void appendJournalRecord(std::vector<std::uint8_t>& out, std::uint64_t generation, std::uint64_t sequence,
                          std::uint32_t pagesBefore, std::uint32_t pagesAfter, const std::vector<JournalPageRef>& pages);
+// The same into journalRecordSize(pages.size()) bytes at `out`, every one of them written.
+void encodeJournalRecord(std::uint8_t* out, std::uint64_t generation, std::uint64_t sequence,
+                         std::uint32_t pagesBefore, std::uint32_t pagesAfter, const std::vector<JournalPageRef>& pages);
 std::size_t journalRecordSize(std::size_t pages);
 
 }  // namespace jet

@@ -1,30 +1,36 @@
 #include "jet/io/PageCache.h"
 
+#include <algorithm>
 #include <string>
 
 namespace jet {
 
 PagePtr PageCache::page(std::uint32_t number)
 {
-    if (auto it = m_entries.find(number); it != m_entries.end()) {
-        m_order.splice(m_order.begin(), m_order, it->second.position);
-        return handOut(number, it->second.page);
-    }
+    for (Entry& e : m_entries)
+        if (e.number == number) {
+            e.lastUse = ++m_uses;
+            return handOut(number, e.page);
+        }
     // The file only grows while open, so its length is asked for (an fstat)
     // only for a page past the last length seen.
     if (number >= m_knownPages)
         m_knownPages = m_source.pageCount();
     if (number >= m_knownPages)
         throwCorruptPage(number, "page " + std::to_string(number) + " is past the end of the file");
-    auto fresh = std::make_shared<Page>();
+    // Every byte is read over at once: no need to clear them first.
+    std::shared_ptr<Page> fresh = std::make_shared_for_overwrite<Page>();
     m_source.read(static_cast<std::uint64_t>(number) * kPageSize, fresh->data(), kPageSize);
-    if (m_entries.size() >= m_capacity && !m_order.empty()) {
-        m_entries.erase(m_order.back());
-        m_order.pop_back();
+    if (m_capacity == 0)
+        return handOut(number, std::move(fresh));
+    if (m_entries.size() < m_capacity) {
+        m_entries.push_back(Entry{number, ++m_uses, fresh});
+    } else {
+        Entry& oldest = *std::min_element(m_entries.begin(), m_entries.end(),
+                                          [](const Entry& a, const Entry& b) { return a.lastUse < b.lastUse; });
+        oldest = Entry{number, ++m_uses, fresh};
     }
-    m_order.push_front(number);
-    m_entries[number] = Entry{fresh, m_order.begin()};
-    return handOut(number, fresh);
+    return handOut(number, std::move(fresh));
 }
 
 PagePtr PageCache::handOut(std::uint32_t number, PagePtr page)
@@ -38,14 +44,14 @@ void PageCache::invalidate()
 {
     m_knownPages = 0;
     m_entries.clear();
-    m_order.clear();
 }
 
 void PageCache::invalidate(std::uint32_t number)
 {
-    if (auto it = m_entries.find(number); it != m_entries.end()) {
-        m_order.erase(it->second.position);
-        m_entries.erase(it);
+    const auto it = std::find_if(m_entries.begin(), m_entries.end(), [&](const Entry& e) { return e.number == number; });
+    if (it != m_entries.end()) {
+        *it = std::move(m_entries.back());
+        m_entries.pop_back();
     }
 }
 

@@ -7,9 +7,9 @@
 #include "jet/format/Bytes.h"
 #include "jet/io/PageSource.h"
 
-#include <list>
+#include <algorithm>
+#include <cstdint>
 #include <memory>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -21,7 +21,10 @@ using PageLog = std::vector<std::pair<std::uint32_t, PagePtr>>;
 class PageCache {
 public:
     explicit PageCache(const PageSource& source, std::size_t capacity = 32)
-        : m_source(source), m_capacity(capacity) {}
+        : m_source(source), m_capacity(capacity)
+    {
+        m_entries.reserve(std::min<std::size_t>(capacity, 64));
+    }
 
     // The page's bytes; the pointer stays valid after the page leaves the cache.
     // Throws kCorrupt for a page number past the end of the file.
@@ -41,12 +44,15 @@ private:
 
     const PageSource& m_source;
     std::size_t m_capacity;
-    std::list<std::uint32_t> m_order;  // most recently used first
+    // A few dozen pages: a plain scan finds one sooner than a hash table and
+    // a recency list would, and costs no allocation per page.
     struct Entry {
+        std::uint32_t number;
+        std::uint64_t lastUse;
         PagePtr page;
-        std::list<std::uint32_t>::iterator position;
     };
-    std::unordered_map<std::uint32_t, Entry> m_entries;
+    std::vector<Entry> m_entries;
+    std::uint64_t m_uses = 0;
     PageLog* m_log = nullptr;
     std::uint32_t m_knownPages = 0;  // the file's length in pages when last asked
 };

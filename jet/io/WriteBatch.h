@@ -36,7 +36,7 @@
 #include "jet/io/PageCache.h"
 
 #include <cstdint>
-#include <map>
+#include <memory>
 #include <vector>
 
 namespace jet {
@@ -58,6 +58,9 @@ class WriteBatch {
 public:
     // `filePages` is the file's length in pages, read under the lock.
     WriteBatch(PageCache& pages, std::uint32_t filePages) : m_pages(pages), m_filePages(filePages) {}
+    ~WriteBatch();
+    WriteBatch(const WriteBatch&) = delete;
+    WriteBatch& operator=(const WriteBatch&) = delete;
 
     // The page as this batch will leave it.
     const Page& read(std::uint32_t number);
@@ -83,15 +86,23 @@ public:
 
 private:
     struct Changed {
+        std::uint32_t number;
         Page page;
         WriteRole role;
         std::size_t sequence;
         PagePtr before;
     };
+    Changed* find(std::uint32_t number);
+    Changed& add(std::uint32_t number);
+
     PageCache& m_pages;
     std::uint32_t m_filePages;
     std::uint32_t m_newPages = 0;
-    std::map<std::uint32_t, Changed> m_changed;
+    std::size_t m_modified = 0;
+    // An Update touches a dozen pages or so: a short list, searched from its
+    // most recent end, beats a tree. Each page has its own allocation, so
+    // that references handed out stay valid as the list grows.
+    std::vector<std::unique_ptr<Changed>> m_changed;
 };
 
 }  // namespace jet

@@ -200,21 +200,33 @@ std::size_t WriteTransaction::commit()
     const bool fresh = m_tail.state == JournalTail::State::Empty;
     const std::uint64_t generation = fresh ? newGeneration() : m_tail.generation;
     const std::uint64_t start = fresh ? 0 : m_tail.end;
-    std::vector<std::uint8_t> bytes;
-    if (fresh)
-        bytes = encodeJournalHeader(generation, m_storage.bootId());
-    const std::uint64_t sequence = fresh ? 1 : m_tail.lastSequence + 1;
-    appendJournalRecord(bytes, generation, sequence, pagesBefore, pagesAfter, logged);
-    const std::uint64_t end = start + bytes.size();
+    // Kept from one Update to the next: filling a fresh buffer with zeros
+    // first would cost as much as the record's checksum.
+    thread_local std::vector<std::uint8_t> buffer;
+    const std::size_t headerLength = fresh ? kJournalHeaderSize : 0;
+    const std::size_t recordLength = journalRecordSize(logged.size());
+    const std::uint64_t end = start + headerLength + recordLength;
     std::uint64_t capacity = m_tail.capacity;
+    std::size_t length = headerLength + recordLength;
     if (end > capacity) {
         capacity = grownCapacity(capacity, end);
-        bytes.resize(static_cast<std::size_t>(capacity - start), 0);
+        length = static_cast<std::size_t>(capacity - start);
     }
+    if (buffer.size() < length)
+        buffer.resize(length);
+    if (fresh) {
+        const std::vector<std::uint8_t> header = encodeJournalHeader(generation, m_storage.bootId());
+        std::copy(header.begin(), header.end(), buffer.begin());
+    }
+    const std::uint64_t sequence = fresh ? 1 : m_tail.lastSequence + 1;
+    encodeJournalRecord(buffer.data() + headerLength, generation, sequence, pagesBefore, pagesAfter, logged);
+    // The journal grows in zeros (see grownCapacity).
+    std::fill(buffer.begin() + static_cast<std::ptrdiff_t>(headerLength + recordLength),
+              buffer.begin() + static_cast<std::ptrdiff_t>(length), std::uint8_t{0});
     try {
         if (!m_journal)
             m_journal = m_storage.openJournal(true);
-        m_journal->write(start, bytes.data(), bytes.size());
+        m_journal->write(start, buffer.data(), length);
         if (m_flush)
             m_journal->sync();
     } catch (const Error& e) {
@@ -227,6 +239,8 @@ std::size_t WriteTransaction::commit()
         }
         throw;
     }
+    if (buffer.size() > (1u << 20))
+        std::vector<std::uint8_t>().swap(buffer);  // a step of growth, not worth keeping
 
     // 2. The pages, into space taken beforehand so that a full disk stops us before the first.
     try {

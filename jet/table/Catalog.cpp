@@ -54,6 +54,7 @@ Catalog Catalog::read(PageCache& pages)
             catalog.m_tablesContainer = e.id;
             catalog.m_hasTablesContainer = true;
         }
+        catalog.m_foldedNames.push_back(foldCase(e.name));
         catalog.m_entries.push_back(std::move(e));
     }
     return catalog;
@@ -72,10 +73,12 @@ std::vector<const CatalogEntry*> Catalog::userTables() const
 const CatalogEntry* Catalog::findTable(const std::string& name) const
 {
     const std::string folded = foldCase(name);
-    for (const CatalogEntry& e : m_entries)
+    for (std::size_t i = 0; i < m_entries.size(); ++i) {
+        const CatalogEntry& e = m_entries[i];
         if (e.type == kLocalTable && (!m_hasTablesContainer || e.parentId == m_tablesContainer) &&
-            foldCase(e.name) == folded)
+            m_foldedNames[i] == folded)
             return &e;
+    }
     return nullptr;
 }
 

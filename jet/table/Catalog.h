@@ -34,6 +34,7 @@ public:
 
 private:
     std::vector<CatalogEntry> m_entries;
+    std::vector<std::string> m_foldedNames;  // beside m_entries: every Update looks its table up
     std::int32_t m_tablesContainer = 0;
     bool m_hasTablesContainer = false;
 };

@@ -107,6 +107,48 @@ std::map<std::string, ColumnProperties> readColumnProperties(Database& db, const
     return {};
 }
 
+bool ColumnPropertiesCache::current(Database& db, const std::string& table)
+{
+    if (!m_read || m_table != table)
+        return false;
+    const CatalogEntry* entry = db.catalog().findTable(table);
+    if (entry == nullptr || entry->id != m_id || db.tableDef("MSysObjects") != m_catalogDef)
+        return false;
+    try {
+        for (const auto& [number, image] : m_pages)
+            if (*db.pages().page(number) != *image)
+                return false;
+    } catch (const Error&) {
+        return false;
+    }
+    return true;
+}
+
+const std::map<std::string, ColumnProperties>& ColumnPropertiesCache::of(Database& db, const std::string& table)
+{
+    if (current(db, table))
+        return m_properties;
+    m_read = false;
+    m_pages.clear();
+    m_properties.clear();
+    const CatalogEntry* entry = db.catalog().findTable(table);
+    // Read before the recording starts: these keep their own record of their pages.
+    m_catalogDef = db.tableDef("MSysObjects");
+    PageCache& pages = db.pages();
+    pages.recordReads(&m_pages);
+    try {
+        m_properties = readColumnProperties(db, table);
+    } catch (...) {
+        pages.recordReads(nullptr);
+        throw;
+    }
+    pages.recordReads(nullptr);
+    m_table = table;
+    m_id = entry == nullptr ? 0 : entry->id;
+    m_read = entry != nullptr;
+    return m_properties;
+}
+
 std::optional<Value> evaluateDefault(const std::string& expression)
 {
     std::string e = trimmed(expression);

@@ -48,6 +48,24 @@ struct ColumnProperties {
 std::map<std::string, ColumnProperties> readColumnProperties(Database& db, const std::string& table);
 std::map<std::string, ColumnProperties> parseColumnProperties(const Blob& blob);
 
+// One table's properties, read again only when a page they were read from
+// (MSysObjects' rows and its long values) holds other bytes, or the catalog's
+// definition was read again.
+class ColumnPropertiesCache {
+public:
+    const std::map<std::string, ColumnProperties>& of(Database& db, const std::string& table);
+
+private:
+    bool current(Database& db, const std::string& table);
+
+    bool m_read = false;
+    std::string m_table;
+    std::int32_t m_id = 0;
+    std::shared_ptr<const TableDef> m_catalogDef;
+    PageLog m_pages;
+    std::map<std::string, ColumnProperties> m_properties;
+};
+
 // The value of a default expression, for the literal forms Access users
 // write: numbers, quoted text, True/False/Yes/No, Date(), Time(), Now().
 // nullopt for anything else (the column then stays Null).

@@ -196,6 +196,15 @@ public:
     // inconsistent (wrong page type, a loop in the page chain, lengths that run
     // outside the definition).
     static TableDef read(PageCache& pages, std::uint32_t page, std::string name);
+    // The same definition with the two counters every added row changes, so
+    // that an append need not parse the definition again for them.
+    TableDef withCounters(std::uint32_t rowCount, std::uint32_t autoNumber) const
+    {
+        TableDef d = *this;
+        d.m_rowCount = rowCount;
+        d.m_autoNumber = autoNumber;
+        return d;
+    }
 
     const std::string& name() const { return m_name; }
     std::uint32_t firstPage() const { return m_pages.front(); }

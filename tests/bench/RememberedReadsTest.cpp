@@ -9,6 +9,9 @@
 #include "jet/Database.h"
 #include "support/TempCopy.h"
 
+#include <filesystem>
+#include <string>
+
 namespace {
 
 using korvex::test::TempCopy;
@@ -54,6 +57,37 @@ TEST(RememberedReads, AnotherProgramsRowsAndTablesShowAfterInvalidate)
     EXPECT_EQ(db.tableDef("ReceivedData")->rowCount(), rows + 1);
     EXPECT_NE(db.catalog().findTable("Extra"), nullptr);
     EXPECT_EQ(db.tableNames().back(), "Extra");
+}
+
+// A program that opens the file for every look (the resend poll) must see
+// at each opening what changed since the last one closed.
+TEST(RememberedReads, AHandleOpenedAfreshSeesWhatChangedSinceTheLastClosed)
+{
+    TempCopy file("event-numeric.bws");
+    std::uint32_t rows = 0;
+    {
+        jet::Database db = jet::Database::open(file.path(), jet::OpenMode::ReadOnly);
+        rows = db.tableDef("ReceivedData")->rowCount();
+        ASSERT_EQ(db.catalog().findTable("Extra"), nullptr);
+    }
+    appendRow(file.path());
+    {
+        jet::Database other = jet::Database::open(file.path());
+        jet::createTable(other, {"Extra", {{"ID", jet::ColumnType::Long}}, {}});
+    }
+    jet::Database again = jet::Database::open(file.path(), jet::OpenMode::ReadOnly);
+    EXPECT_EQ(again.tableDef("ReceivedData")->rowCount(), rows + 1);
+    EXPECT_NE(again.catalog().findTable("Extra"), nullptr);
+
+    // The same path holding another file altogether.
+    std::filesystem::copy_file(std::filesystem::path(TEST_DATA_DIR) / "event-text.bws", file.path(),
+                               std::filesystem::copy_options::overwrite_existing);
+    jet::Database replaced = jet::Database::open(file.path(), jet::OpenMode::ReadOnly);
+    jet::Database text = jet::Database::open(std::string(TEST_DATA_DIR) + "/event-text.bws", jet::OpenMode::ReadOnly);
+    EXPECT_EQ(replaced.catalog().findTable("Extra"), nullptr);
+    EXPECT_EQ(replaced.tableDef("ReceivedData")->rowCount(), text.tableDef("ReceivedData")->rowCount());
+    EXPECT_EQ(replaced.tableDef("ReceivedData")->columns().front().name,
+              text.tableDef("ReceivedData")->columns().front().name);
 }
 
 TEST(RememberedReads, UpdatesOfTwoConnectionsKeepTheRowCountRight)
