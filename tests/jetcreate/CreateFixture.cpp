@@ -1,22 +1,7 @@
 #include "CreateFixture.h"
 
-#include <random>
 
 namespace jetcreate {
-
-TempFolder::TempFolder()
-{
-    std::random_device rd;
-    m_path = std::filesystem::temp_directory_path() /
-             ("korvex-jetcreate-" + std::to_string(rd()) + "-" + std::to_string(rd()));
-    std::filesystem::create_directories(m_path);
-}
-
-TempFolder::~TempFolder()
-{
-    std::error_code ec;
-    std::filesystem::remove_all(m_path, ec);
-}
 
 jet::TableSpec allTypesSpec(const std::string& name)
 {

@@ -4,23 +4,14 @@
 // of index.
 
 #include "jet/CreateTable.h"
+#include "support/TempFolder.h"
 
 #include <filesystem>
 #include <string>
 
 namespace jetcreate {
 
-class TempFolder {
-public:
-    TempFolder();
-    ~TempFolder();
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
-    std::string file(const std::string& name) const { return (m_path / name).string(); }
-
-private:
-    std::filesystem::path m_path;
-};
+using TempFolder = korvex::test::TempFolder;
 
 // Columns: ID AutoNumber, Flag Yes/No, B Byte, I Integer, L Long, C Currency,
 // S Single, D Double, T Date/Time, Bin Binary(16), Txt Text(40) compressed,

@@ -2,7 +2,7 @@
 // indexes included, and of tables with enforced relationships, and leaves
 // files that check clean and mdb-export reads.
 
-#include "TempFolder.h"
+#include "support/TempFolder.h"
 #include "WriteFixture.h"
 #include "fixtures/Relationships.h"
 #include "jet/CreateTable.h"
@@ -16,7 +16,7 @@
 namespace {
 
 using jetwrite::TempCopy;
-using jetwrite::TempFolder;
+using korvex::test::TempFolder;
 using korvex::test::shellQuote;
 
 std::string bwstool() { return std::string(KORVEX_BIN_DIR) + "/bwstool"; }

@@ -2,7 +2,7 @@
 // row of its referenced table, or a referenced key changed under rows that
 // use it, is refused with Access's number and nothing is written.
 
-#include "TempFolder.h"
+#include "support/TempFolder.h"
 #include "WriteFixture.h"
 #include "fixtures/Relationships.h"
 
@@ -17,7 +17,7 @@
 namespace {
 
 using jet::Value;
-using jetwrite::TempFolder;
+using korvex::test::TempFolder;
 
 // Moves a recordset to the first row whose `column` holds `value`.
 void seek(jet::Recordset& rs, const std::string& column, const Value& value)

@@ -10,12 +10,12 @@
 #include "fixtures/Relationships.h"
 #include "fixtures/SystemTableForms.h"
 #include "support/MdbTools.h"
+#include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <functional>
-#include <random>
 #include <sstream>
 
 namespace {
@@ -70,22 +70,10 @@ std::vector<std::string> lines(const std::string& text)
 
 class AccessFormsTest : public ::testing::TestWithParam<Fixture> {
 protected:
-    void SetUp() override
-    {
-        std::random_device rd;
-        m_dir = fs::temp_directory_path() / ("korvex-forms-" + std::to_string(rd()) + std::to_string(rd()));
-        fs::create_directories(m_dir);
-        m_file = (m_dir / "fixture.mdb").string();
-        GetParam().make(m_file);
-    }
-    void TearDown() override
-    {
-        std::error_code ignored;
-        fs::remove_all(m_dir, ignored);
-    }
+    void SetUp() override { GetParam().make(m_file); }
 
-    fs::path m_dir;
-    std::string m_file;
+    korvex::test::TempFolder m_dir;
+    std::string m_file = m_dir.file("fixture.mdb");
 };
 
 TEST_P(AccessFormsTest, ChecksCleanAndEveryTableTakesRows)

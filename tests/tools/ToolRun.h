@@ -4,11 +4,11 @@
 // for the files it works on.
 
 #include "support/MdbTools.h"
+#include "support/TempFolder.h"
 
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <random>
 #include <string>
 
 namespace korvex::test {
@@ -32,21 +32,7 @@ inline void writeFile(const std::filesystem::path& path, const std::string& text
 
 class ScratchFolder {
 public:
-    ScratchFolder()
-    {
-        std::random_device rd;
-        m_path = std::filesystem::temp_directory_path() / ("korvex-tools-" + std::to_string(rd()) + std::to_string(rd()));
-        std::filesystem::create_directories(m_path);
-    }
-    ~ScratchFolder()
-    {
-        std::error_code ignored;
-        std::filesystem::remove_all(m_path, ignored);
-    }
-    ScratchFolder(const ScratchFolder&) = delete;
-    ScratchFolder& operator=(const ScratchFolder&) = delete;
-
-    std::filesystem::path file(const std::string& name) const { return m_path / name; }
+    std::filesystem::path file(const std::string& name) const { return m_folder.path() / name; }
 
     // `args` is put on a shell command line as it is: quote paths with shellQuote.
     ToolRun bwstool(const std::string& args, const std::string& input = {}) const
@@ -63,7 +49,7 @@ public:
     }
 
 private:
-    std::filesystem::path m_path;
+    korvex::test::TempFolder m_folder;
 };
 
 }  // namespace korvex::test
