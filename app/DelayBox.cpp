@@ -10,6 +10,10 @@ namespace korvex {
 DelayBox::DelayBox(QWidget* parent) : QComboBox(parent)
 {
     setEditable(true);
+    // A combo box takes the focus from a wheel turned over it (before the
+    // turn itself arrives), so the turn would always find it focused; only a
+    // click or Tab gives it the focus.
+    setFocusPolicy(Qt::StrongFocus);
     // Typed text is neither added to the list nor completed from it.
     setInsertPolicy(QComboBox::NoInsert);
     setCompleter(nullptr);

@@ -10,7 +10,7 @@ packages=(
   mdbtools
   strace
   fonts-liberation
-  xvfb xauth
+  xvfb xauth xdotool
   desktop-file-utils man-db
 )
 
