@@ -117,7 +117,7 @@ Recordset::Recordset(Database db, const std::string& table)
 Recordset::Recordset(Recordset&& other) noexcept
     : m_db(other.m_db), m_table(std::move(other.m_table)), m_def(std::move(other.m_def)),
       m_cursor(std::move(other.m_cursor)), m_open(other.m_open), m_mode(other.m_mode), m_editSlot(other.m_editSlot),
-      m_pending(std::move(other.m_pending)), m_storedRow(std::move(other.m_storedRow)), m_editBase(std::move(other.m_editBase)), m_lockWait(other.m_lockWait),
+      m_pending(std::move(other.m_pending)), m_nextColumn(other.m_nextColumn), m_storedRow(std::move(other.m_storedRow)), m_editBase(std::move(other.m_editBase)), m_lockWait(other.m_lockWait),
       m_lastWrites(other.m_lastWrites), m_sync(other.m_sync), m_relationships(std::move(other.m_relationships)),
       m_properties(std::move(other.m_properties))
 {
@@ -135,6 +135,45 @@ void Recordset::close()
     m_pending.clear();
     m_cursor.reset();
     m_storedRow.reset();
+}
+
+const Column& Recordset::column(const std::string& name) const
+{
+    const std::vector<Column>& columns = m_def->columns();
+    if (m_nextColumn < columns.size() && columns[m_nextColumn].name == name)
+        return columns[m_nextColumn];
+    return columnNamed(*m_def, name);
+}
+
+void Recordset::clearPending()
+{
+    m_pending.clear();
+    m_nextColumn = 0;
+}
+
+const Value* Recordset::pendingFor(const TableDef& def, std::size_t i, Value& converted) const
+{
+    const Column& c = def.columns()[i];
+    if (&def == m_def.get())
+        return i < m_pending.size() && m_pending[i] ? &*m_pending[i] : nullptr;
+    // The definition was read again under the lock: what was set for a column
+    // of the same name is converted anew for the column as it is now, unless
+    // the column is as it was when the value was set (the usual case).
+    const std::vector<Column>& set = m_def->columns();
+    if (i < set.size() && i < m_pending.size() && set[i].name == c.name) {
+        if (!m_pending[i])
+            return nullptr;
+        const Column& was = set[i];
+        if (was.type == c.type && was.length == c.length && was.flags == c.flags && was.extraFlags == c.extraFlags &&
+            was.precision == c.precision && was.scale == c.scale)
+            return &*m_pending[i];
+    }
+    for (std::size_t k = 0; k < set.size() && k < m_pending.size(); ++k)
+        if (m_pending[k] && set[k].name == c.name) {
+            converted = convertForColumn(c, *m_pending[k]);
+            return &converted;
+        }
+    return nullptr;
 }
 
 void Recordset::requireOpen() const
@@ -155,16 +194,16 @@ void Recordset::moveNext()
     m_cursor->moveNext();
     m_storedRow.reset();
     m_mode = Mode::None;
-    m_pending.clear();
+    clearPending();
 }
 
 Value Recordset::field(const std::string& name) const
 {
     requireOpen();
-    const Column& column = columnNamed(*m_def, name);
-    if (m_mode != Mode::None)
-        if (auto it = m_pending.find(column.name); it != m_pending.end())
-            return it->second;
+    const Column& column = this->column(name);
+    const std::size_t position = static_cast<std::size_t>(&column - m_def->columns().data());
+    if (m_mode != Mode::None && position < m_pending.size() && m_pending[position])
+        return *m_pending[position];
     if (m_mode == Mode::AddNew)
         return column.type == ColumnType::Boolean ? Value::boolean(false) : Value::null();
     if (m_storedRow) {
@@ -192,7 +231,7 @@ void Recordset::edit()
         m_editBase.assign(row.data(), row.data() + row.size());
     }
     m_mode = Mode::Edit;
-    m_pending.clear();
+    clearPending();
 }
 
 void Recordset::addNew()
@@ -200,7 +239,7 @@ void Recordset::addNew()
     requireOpen();
     requireWritable();
     m_mode = Mode::AddNew;
-    m_pending.clear();
+    clearPending();
 }
 
 void Recordset::setField(const std::string& name, const Value& value)
@@ -208,19 +247,24 @@ void Recordset::setField(const std::string& name, const Value& value)
     requireOpen();
     if (m_mode == Mode::None)
         throw Error(err::kUpdateWithoutEdit, "update or setField without addNew or edit");
-    const Column& column = columnNamed(*m_def, name);
+    const Column& column = this->column(name);
     // A new row may bring its own number, as an append query's row does (an
     // import keeps the numbers it read); an existing row keeps its number.
     if ((column.isAutoNumber() || (column.flags & colflag::kGuidAutoNumber) != 0) && m_mode != Mode::AddNew)
         throw Error(err::kFieldNotUpdatable, "field " + column.name + " cannot be updated: it is an AutoNumber");
-    m_pending[column.name] = convertForColumn(column, value);
+    const std::size_t position = static_cast<std::size_t>(&column - m_def->columns().data());
+    Value converted = convertForColumn(column, value);
+    if (m_pending.size() < m_def->columns().size())
+        m_pending.resize(m_def->columns().size());
+    m_pending[position] = std::move(converted);
+    m_nextColumn = position + 1;
 }
 
 void Recordset::cancelUpdate()
 {
     requireOpen();
     m_mode = Mode::None;
-    m_pending.clear();
+    clearPending();
 }
 
 void Recordset::update()
@@ -241,7 +285,7 @@ void Recordset::update()
         m_def = def;
     });
     m_mode = Mode::None;
-    m_pending.clear();
+    clearPending();
 }
 
 std::vector<Relationship> Recordset::relationships()
@@ -258,9 +302,10 @@ void Recordset::commitAdd(const TableDef& def, WriteBatch& batch, const std::vec
     for (std::size_t i = 0; i < def.columns().size(); ++i) {
         const Column& c = def.columns()[i];
         Value value = c.type == ColumnType::Boolean ? Value::boolean(false) : Value::null();
-        const auto given = m_pending.find(c.name);
-        if (given != m_pending.end() && !(given->second.isNull() && c.isAutoNumber())) {
-            value = convertForColumn(c, given->second);
+        Value converted;
+        const Value* given = pendingFor(def, i, converted);
+        if (given != nullptr && !(given->isNull() && c.isAutoNumber())) {
+            value = *given;
             // The counter moves past a number given, so the next row's cannot collide with it.
             if (c.isAutoNumber() && c.type == ColumnType::Long && value.asInteger() > 0 &&
                 static_cast<std::uint32_t>(value.asInteger()) > autoNumber)
@@ -309,15 +354,16 @@ void Recordset::commitEdit(const TableDef& def, WriteBatch& batch, const std::ve
     std::vector<FieldBytes> fields = before;
     static const std::map<std::string, ColumnProperties> kNone;
     const std::map<std::string, ColumnProperties>& properties =
-        std::any_of(m_pending.begin(), m_pending.end(), [](const auto& p) { return p.second.isNull(); })
+        std::any_of(m_pending.begin(), m_pending.end(), [](const auto& p) { return p && p->isNull(); })
             ? m_properties->of(m_db, def.name())
             : kNone;
     for (std::size_t i = 0; i < def.columns().size(); ++i) {
         const Column& c = def.columns()[i];
-        if (auto it = m_pending.find(c.name); it != m_pending.end()) {
-            if (it->second.isNull() && requiredIn(properties, c))
+        Value converted;
+        if (const Value* given = pendingFor(def, i, converted)) {
+            if (given->isNull() && requiredIn(properties, c))
                 throw Error(err::kRequiredNull, "field " + def.name() + "." + c.name + " cannot contain a Null value");
-            fields[i] = storedFieldBytes(batch, c, convertForColumn(c, it->second));
+            fields[i] = storedFieldBytes(batch, c, *given);
         }
     }
     requireReferencedRows(m_db, batch, def, relationships, fields, &before);

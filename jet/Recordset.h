@@ -88,6 +88,10 @@ private:
     void requireWritable();
     void commitAdd(const TableDef& def, class WriteBatch& batch, const std::vector<Relationship>& relationships);
     void commitEdit(const TableDef& def, WriteBatch& batch, const std::vector<Relationship>& relationships);
+    const Column& column(const std::string& name) const;
+    void clearPending();
+    // The value set for `def`'s column i, converted for it; null when none was set.
+    const Value* pendingFor(const TableDef& def, std::size_t i, Value& converted) const;
 
     mutable Database m_db;  // reading a field may fetch pages
     std::string m_table;
@@ -96,7 +100,10 @@ private:
     bool m_open = true;
     Mode m_mode = Mode::None;
     RowId m_editSlot;
-    std::map<std::string, Value> m_pending;  // by column name as the table spells it
+    // Values set since edit()/addNew(), by column position in m_def; an
+    // update() that finds the table's definition re-read matches them by name.
+    std::vector<std::optional<Value>> m_pending;
+    std::size_t m_nextColumn = 0;  // callers mostly set the columns in order
     std::optional<std::vector<std::uint8_t>> m_storedRow;  // the current row as update() left it
     std::vector<std::uint8_t> m_editBase;  // the row as it was read when edit() began
     std::chrono::milliseconds m_lockWait;

@@ -38,7 +38,7 @@ MapRow locate(WriteBatch& batch, RowPointer map)
 {
     if (map.page == 0 || map.page >= batch.pageCountAfter())
         throwCorrupt("a usage map pointer refers to page " + std::to_string(map.page) + ", past the end of the file");
-    const Page& page = batch.read(map.page);
+    const Page& page = batch.view(map.page);
     checkDataPage(page, map.page);
     if (map.row >= pageSlotCount(page))
         throwCorruptPage(map.page, mapAt(map) + " does not exist");
@@ -53,14 +53,14 @@ MapRow locate(WriteBatch& batch, RowPointer map)
 
 std::vector<std::uint8_t> rowBytes(WriteBatch& batch, const MapRow& r)
 {
-    const Page& page = batch.read(r.page);
+    const Page& page = batch.view(r.page);
     return {page.begin() + r.start, page.begin() + r.start + r.length};
 }
 
 // A bitmap page a reference map lists: inside the file and of its kind.
 void requireBitmapPage(WriteBatch& batch, const MapRow& r, std::uint32_t bitmapPage)
 {
-    if (bitmapPage >= batch.pageCountAfter() || batch.read(bitmapPage)[pagehdr::kType] != kBitmapPageType)
+    if (bitmapPage >= batch.pageCountAfter() || batch.view(bitmapPage)[pagehdr::kType] != kBitmapPageType)
         throwCorruptPage(r.page, mapAt({r.page, static_cast<std::uint8_t>(r.slot)}) + " lists page " +
                      std::to_string(bitmapPage) + " as a bitmap page, which it is not");
 }
@@ -98,7 +98,7 @@ MapRow locateObjectMap(WriteBatch& batch, RowPointer map)
     const auto outOfRange = [&](std::uint64_t page, const char* what) {
         throwCorruptPage(map.page, mapAt(map) + " " + what + " page " + std::to_string(page) + ", past the end of the file");
     };
-    const std::uint8_t* row = batch.read(r.page).data() + r.start;
+    const std::uint8_t* row = batch.view(r.page).data() + r.start;
     if (r.kind == kInlineMap) {
         const std::uint64_t first = get32(row + usagemap::kStartPage);
         if (first > end)
@@ -109,11 +109,11 @@ MapRow locateObjectMap(WriteBatch& batch, RowPointer map)
         return r;
     }
     for (std::size_t i = 0; usagemap::kBitmapPages + 4 * i + 4 <= r.length; ++i) {
-        const std::uint32_t bitmapPage = get32(batch.read(r.page).data() + r.start + usagemap::kBitmapPages + 4 * i);
+        const std::uint32_t bitmapPage = get32(batch.view(r.page).data() + r.start + usagemap::kBitmapPages + 4 * i);
         if (!usagemap::namesBitmapPage(bitmapPage))
             continue;
         requireBitmapPage(batch, r, bitmapPage);
-        const long high = highestBit(batch.read(bitmapPage).data() + bitmappage::kBits, kPageSize - bitmappage::kBits);
+        const long high = highestBit(batch.view(bitmapPage).data() + bitmappage::kBits, kPageSize - bitmappage::kBits);
         if (high >= 0 && std::uint64_t(i) * kPagesPerBitmapPage + static_cast<std::uint64_t>(high) >= end)
             outOfRange(std::uint64_t(i) * kPagesPerBitmapPage + static_cast<std::uint64_t>(high), "holds");
     }
@@ -137,7 +137,7 @@ std::vector<std::uint32_t> setPages(WriteBatch& batch, const MapRow& r)
         const std::uint32_t bitmapPage = get32(row.data() + usagemap::kBitmapPages + 4 * i);
         if (!usagemap::namesBitmapPage(bitmapPage))
             continue;
-        const Page& bp = batch.read(bitmapPage);
+        const Page& bp = batch.view(bitmapPage);
         for (std::uint32_t k = 0; k < kPagesPerBitmapPage; ++k)
             if (testBit(bp.data() + bitmappage::kBits, k))
                 pages.push_back(static_cast<std::uint32_t>(i * kPagesPerBitmapPage + k));
@@ -161,7 +161,7 @@ void setInReference(WriteBatch& batch, const MapRow& r, std::uint32_t page, bool
     if (pointerAt + 4 > r.length)
         throw Error(err::kUnsupported, "the database would grow past what its usage maps can describe");
     const RowPointer at{r.page, static_cast<std::uint8_t>(r.slot)};
-    std::uint32_t bitmapPage = get32(batch.read(r.page).data() + locate(batch, at).start + pointerAt);
+    std::uint32_t bitmapPage = get32(batch.view(r.page).data() + locate(batch, at).start + pointerAt);
     if (!usagemap::namesBitmapPage(bitmapPage)) {
         if (!on)
             return;
@@ -222,7 +222,7 @@ void setGlobalReferenceBit(WriteBatch& batch, std::uint32_t page, bool free)
             return;  // past the ranges the map lists: free already
         throw Error(err::kUnsupported, "the database would grow past what its global usage map can describe");
     }
-    std::uint32_t bitmapPage = get32(batch.read(r.page).data() + r.start + pointerAt);
+    std::uint32_t bitmapPage = get32(batch.view(r.page).data() + r.start + pointerAt);
     if (!usagemap::namesBitmapPage(bitmapPage)) {
         if (free)
             return;  // a range without a bitmap page is free as a whole
@@ -250,7 +250,7 @@ void convertGlobalMap(WriteBatch& batch)
         const MapRow now = locate(batch, kGlobalUsageMap);
         if (usagemap::kBitmapPages + 4 * range + 4 > now.length)
             throw Error(err::kUnsupported, "the database would grow past what its global usage map can describe");
-        const std::uint32_t slot = get32(batch.read(now.page).data() + now.start + usagemap::kBitmapPages + 4 * range);
+        const std::uint32_t slot = get32(batch.view(now.page).data() + now.start + usagemap::kBitmapPages + 4 * range);
         if (!usagemap::namesBitmapPage(slot))
             addGlobalBitmapPage(batch, range);
     }
@@ -364,8 +364,23 @@ bool usageMapContains(WriteBatch& batch, RowPointer map, std::uint32_t page)
 
 std::uint32_t lastPageInUsageMap(WriteBatch& batch, RowPointer map)
 {
-    const std::vector<std::uint32_t> pages = setPages(batch, locateObjectMap(batch, map));
-    return pages.empty() ? 0 : pages.back();
+    // Asked on every added row: the highest bit is found without listing the pages.
+    const MapRow r = locateObjectMap(batch, map);
+    const std::uint8_t* row = batch.view(r.page).data() + r.start;
+    if (r.kind == kInlineMap) {
+        const long high = highestBit(row + kInlineHeader, r.length - kInlineHeader);
+        return high < 0 ? 0 : get32(row + usagemap::kStartPage) + static_cast<std::uint32_t>(high);
+    }
+    const std::size_t slots = r.length > usagemap::kBitmapPages ? (r.length - usagemap::kBitmapPages) / 4 : 0;
+    for (std::size_t i = slots; i-- > 0;) {
+        const std::uint32_t bitmapPage = get32(row + usagemap::kBitmapPages + 4 * i);
+        if (!usagemap::namesBitmapPage(bitmapPage))
+            continue;
+        const long high = highestBit(batch.view(bitmapPage).data() + bitmappage::kBits, kPageSize - bitmappage::kBits);
+        if (high >= 0)
+            return static_cast<std::uint32_t>(i * kPagesPerBitmapPage + static_cast<std::size_t>(high));
+    }
+    return 0;
 }
 
 }  // namespace jet

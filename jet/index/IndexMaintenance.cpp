@@ -15,7 +15,7 @@ public:
     BatchIndexStore(WriteBatch& batch, RowPointer usageMap) : m_batch(batch), m_map(usageMap) {}
 
     IndexPageImage read(uint32_t page) override { return m_batch.read(page); }
-    const IndexPageImage* lend(uint32_t page) override { return &m_batch.read(page); }
+    const IndexPageImage* lend(uint32_t page) override { return &m_batch.view(page); }
     void write(uint32_t page, const IndexPageImage& image) override
     {
         m_batch.modify(page, WriteRole::Index) = image;

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -45,6 +46,40 @@ void syncFolder(const std::string& path)
             .withOsError(error);
 }
 
+// A journal handed to one transaction while the source keeps it open. Its
+// length comes with it from the stat that found it: only writers change a
+// journal, under the lock this transaction holds, and this one forgets the
+// length as soon as it changes the file itself.
+class KeptJournal : public DiskFile {
+public:
+    KeptJournal(std::shared_ptr<PosixFile> file, std::optional<std::uint64_t> size) : m_file(std::move(file)), m_size(size) {}
+    std::uint64_t size() const override { return m_size ? *m_size : m_file->size(); }
+    void read(std::uint64_t offset, std::uint8_t* out, std::size_t length) const override
+    {
+        m_file->read(offset, out, length);
+    }
+    void write(std::uint64_t offset, const std::uint8_t* data, std::size_t length) override
+    {
+        m_size.reset();
+        m_file->write(offset, data, length);
+    }
+    void truncate(std::uint64_t length) override
+    {
+        m_size.reset();
+        m_file->truncate(length);
+    }
+    void reserve(std::uint64_t length) override
+    {
+        m_size.reset();
+        m_file->reserve(length);
+    }
+    void sync() override { m_file->sync(); }
+
+private:
+    std::shared_ptr<PosixFile> m_file;
+    std::optional<std::uint64_t> m_size;
+};
+
 }  // namespace
 
 FilePageSource::FilePageSource(const std::string& path, OpenMode mode) : m_path(path)
@@ -80,7 +115,14 @@ FilePageSource::FilePageSource(const std::string& path, OpenMode mode) : m_path(
     m_file = std::make_unique<PosixFile>(fd, path, true);
 }
 
-void FilePageSource::close() { m_file.reset(); }
+void FilePageSource::close()
+{
+    {
+        std::lock_guard<std::mutex> hold(m_journalMutex);
+        m_journal.reset();
+    }
+    m_file.reset();
+}
 
 DiskFile& FilePageSource::file()
 {
@@ -113,11 +155,31 @@ std::unique_ptr<StorageLock> FilePageSource::lock(LockKind kind, std::chrono::mi
 std::unique_ptr<DiskFile> FilePageSource::openJournal(bool create)
 {
     const std::string name = journalName();
+    std::lock_guard<std::mutex> hold(m_journalMutex);
+    if (m_journal) {
+        // One stat instead of an open and a close; the open handle keeps its
+        // inode from being reused, so the same identity means the same file.
+        struct stat named {};
+        if (::stat(name.c_str(), &named) == 0 && static_cast<std::uint64_t>(named.st_dev) == m_journalDevice &&
+            static_cast<std::uint64_t>(named.st_ino) == m_journalInode)
+            return std::make_unique<KeptJournal>(m_journal, static_cast<std::uint64_t>(named.st_size));
+        m_journal.reset();  // removed or replaced since: what the name holds now counts
+    }
+    const auto keep = [&](int fd) -> std::unique_ptr<DiskFile> {
+        auto file = std::make_shared<PosixFile>(fd, name, true);
+        struct stat opened {};
+        if (::fstat(fd, &opened) != 0)
+            return std::make_unique<KeptJournal>(std::move(file), std::nullopt);
+        m_journal = file;
+        m_journalDevice = static_cast<std::uint64_t>(opened.st_dev);
+        m_journalInode = static_cast<std::uint64_t>(opened.st_ino);
+        return std::make_unique<KeptJournal>(std::move(file), static_cast<std::uint64_t>(opened.st_size));
+    };
     int fd = ::open(name.c_str(), (m_readOnly ? O_RDONLY : O_RDWR) | O_CLOEXEC);
     if (fd < 0 && errno == ENOENT && create && !m_readOnly) {
         fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd >= 0) {
-            auto journal = std::make_unique<PosixFile>(fd, name, true);
+            std::unique_ptr<DiskFile> journal = keep(fd);
             syncFolder(name);
             return journal;
         }
@@ -130,11 +192,15 @@ std::unique_ptr<DiskFile> FilePageSource::openJournal(bool create)
             throw Error(err::kDiskFull, "not enough space on the disk to create " + name).withOsError(error);
         throw Error(err::kIo, "cannot open " + name + ": " + std::strerror(error)).withOsError(error);
     }
-    return std::make_unique<PosixFile>(fd, name, true);
+    return keep(fd);
 }
 
 void FilePageSource::removeJournal()
 {
+    {
+        std::lock_guard<std::mutex> hold(m_journalMutex);
+        m_journal.reset();
+    }
     if (::unlink(journalName().c_str()) != 0) {
         const int error = errno;
         if (error != ENOENT)

@@ -9,6 +9,7 @@
 #include "jet/io/Storage.h"
 
 #include <memory>
+#include <mutex>
 #include <string>
 
 namespace jet {
@@ -47,6 +48,12 @@ private:
     std::string m_path;
     std::unique_ptr<PosixFile> m_file;
     bool m_readOnly = false;
+    // The journal stays open from one Update to the next while its name still
+    // leads to the same file; another program may remove or replace it.
+    std::mutex m_journalMutex;
+    std::shared_ptr<PosixFile> m_journal;
+    std::uint64_t m_journalDevice = 0;
+    std::uint64_t m_journalInode = 0;
 };
 
 }  // namespace jet

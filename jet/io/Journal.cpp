@@ -115,9 +115,10 @@ struct Header {
     std::string bootId;
 };
 
-std::optional<Header> readHeader(const DiskFile& journal)
+// `size` is the journal's length as the caller just asked it (an fstat saved).
+std::optional<Header> readHeader(const DiskFile& journal, std::uint64_t size)
 {
-    if (journal.size() < kJournalHeaderSize)
+    if (size < kJournalHeaderSize)
         return std::nullopt;
     std::uint8_t bytes[kJournalHeaderSize];
     journal.read(0, bytes, sizeof bytes);
@@ -203,7 +204,7 @@ JournalContents readJournal(const DiskFile& journal)
 {
     JournalContents c;
     const std::uint64_t size = journal.size();
-    const std::optional<Header> header = readHeader(journal);
+    const std::optional<Header> header = readHeader(journal, size);
     if (!header)
         return c;
     c.headerValid = true;
@@ -223,7 +224,7 @@ JournalTail readJournalTail(const DiskFile& journal, const std::string& bootId, 
 {
     JournalTail tail;
     tail.capacity = journal.size();
-    const std::optional<Header> header = readHeader(journal);
+    const std::optional<Header> header = readHeader(journal, tail.capacity);
     if (!header)
         return tail;  // never written, or emptied: the next record starts a generation
     tail.generation = header->generation;

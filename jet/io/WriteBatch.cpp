@@ -45,19 +45,35 @@ WriteBatch::Changed& WriteBatch::add(std::uint32_t number)
     return *m_changed.back();
 }
 
-const Page& WriteBatch::read(std::uint32_t number)
+WriteBatch::Changed& WriteBatch::fetch(std::uint32_t number)
 {
     if (Changed* c = find(number))
-        return c->page;
+        return *c;
     if (number >= m_filePages)
         throwCorruptPage(number, "page " + std::to_string(number) + " is past the end of the file");
     // Kept in the batch so that the reference stays valid whatever the cache drops.
     PagePtr before = m_pages.page(number);
     Changed& c = add(number);
     c.before = std::move(before);
-    c.page = *c.before;
+    c.copied = false;
     c.role = WriteRole::Index;
     c.sequence = SIZE_MAX;  // read only: not written unless modified
+    return c;
+}
+
+const Page& WriteBatch::view(std::uint32_t number)
+{
+    const Changed& c = fetch(number);
+    return c.copied ? c.page : *c.before;
+}
+
+const Page& WriteBatch::read(std::uint32_t number)
+{
+    Changed& c = fetch(number);
+    if (!c.copied) {
+        c.page = *c.before;
+        c.copied = true;
+    }
     return c.page;
 }
 
@@ -80,6 +96,7 @@ std::uint32_t WriteBatch::appendPage()
     Changed& c = add(number);
     c.page.fill(0);
     c.before.reset();
+    c.copied = true;
     c.role = WriteRole::NewPage;
     c.sequence = ++m_modified;
     return number;

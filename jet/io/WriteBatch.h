@@ -64,6 +64,10 @@ public:
 
     // The page as this batch will leave it.
     const Page& read(std::uint32_t number);
+    // The same without copying a page the batch has not changed: valid until
+    // the batch next reads or modifies this page (a read() may replace an
+    // unchanged page's image with the batch's own copy).
+    const Page& view(std::uint32_t number);
     // The page for changing; its role decides when it is written (the earliest
     // role given for a page wins).
     Page& modify(std::uint32_t number, WriteRole role);
@@ -91,9 +95,11 @@ private:
         WriteRole role;
         std::size_t sequence;
         PagePtr before;
+        bool copied;  // `page` holds the image; else only `before` does (a view)
     };
     Changed* find(std::uint32_t number);
     Changed& add(std::uint32_t number);
+    Changed& fetch(std::uint32_t number);
 
     PageCache& m_pages;
     std::uint32_t m_filePages;

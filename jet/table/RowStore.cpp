@@ -33,7 +33,7 @@ RowId insertRow(WriteBatch& batch, const TableDef& def, std::span<const std::uin
 {
     const std::uint32_t candidate = lastPageInUsageMap(batch, def.freeSpaceMap());
     if (candidate != 0 && candidate < batch.pageCountAfter()) {
-        const Page& page = batch.read(candidate);
+        const Page& page = batch.view(candidate);
         if (page[pagehdr::kType] == kDataPageType && get32(page.data() + datapage::kOwner) == def.firstPage()) {
             checkDataPage(page, candidate);
             if (rowFits(page, row.size())) {
