@@ -30,7 +30,7 @@ std::string typeText(const jet::Column& c)
 {
     std::string t = jet::columnTypeName(c.type);
     if (c.type == jet::ColumnType::Decimal)
-        t += "(" + std::to_string(c.precision) + "," + std::to_string(c.scale) + ")";
+        t.append("(").append(std::to_string(c.precision)).append(",").append(std::to_string(c.scale)).append(")");
     return t;
 }
 
