@@ -265,8 +265,8 @@ fi
 note "round-update poll"
 cp "$work/demo.bws" "$work/poll.bws"
 out=$("$bin/korvex_bench" poll "$work/poll.bws" 2000)
-row "Round-update poll, no request waiting (open, read, close; nothing to clear), 2,000 polls" \
-    "median $(fmt 0 "$(value median_us "$out")") us, p99 $(fmt 0 "$(value p99_us "$out")") us, $(fmt 1 "$(value writes_per_poll "$out")") write calls" "a field already 0 is not written again"
+row "Round-update poll, no request waiting (open, read, clear the 0, close; one journal flush), 2,000 polls" \
+    "median $(fmt 0 "$(value median_us "$out")") us, p99 $(fmt 0 "$(value p99_us "$out")") us, $(fmt 1 "$(value writes_per_poll "$out")") write calls" "the page, the journal record and its applied mark"
 out=$("$bin/korvex_bench" poll "$work/poll.bws" 200 --requests)
 row "Round-update poll answering a request (open, read, clear, close; one journal flush), 200 polls" \
     "median $(fmt 0 "$(value median_us "$out")") us, p99 $(fmt 0 "$(value p99_us "$out")") us, $(fmt 1 "$(value writes_per_poll "$out")") write calls" "the page, the journal record and its applied mark"
