@@ -106,8 +106,8 @@ std::vector<Source> sources()
 // The design that createTable builds into the same table.
 jet::TableSpec designOf(const jet::TableDef& def)
 {
-    jet::TableSpec spec;
-    spec.name = def.name();
+    jet::TableSpec design;
+    design.name = def.name();
     for (const jet::Column& c : def.columns()) {
         jet::ColumnSpec column{c.name, c.type};
         if (c.type == jet::ColumnType::Text)
@@ -120,7 +120,7 @@ jet::TableSpec designOf(const jet::TableDef& def)
             column.precision = c.precision;
             column.scale = c.scale;
         }
-        spec.columns.push_back(column);
+        design.columns.push_back(column);
     }
     for (const jet::Index& x : def.indexes()) {
         if (x.isForeignKey())
@@ -133,9 +133,9 @@ jet::TableSpec designOf(const jet::TableDef& def)
         index.unique = (real.flags & jet::idxflag::kUnique) != 0;
         index.ignoreNulls = (real.flags & jet::idxflag::kIgnoreNulls) != 0;
         index.required = (real.flags & jet::idxflag::kRequired) != 0;
-        spec.indexes.push_back(index);
+        design.indexes.push_back(index);
     }
-    return spec;
+    return design;
 }
 
 // Named, not dumped as bytes, when a case fails.
