@@ -134,14 +134,14 @@ RememberedReads takeOver(const std::string& path)
     return reads;
 }
 
-void handOn(const std::string& path, const RememberedReads& reads)
+void handOn(const std::string& path, RememberedReads reads)
 {
     if (path.empty())
         return;
     std::lock_guard<std::mutex> hold(g_handedOnMutex);
     if (g_handedOn.size() >= kHandedOnFiles && g_handedOn.count(path) == 0)
         g_handedOn.erase(g_handedOn.begin());
-    g_handedOn[path] = reads;
+    g_handedOn[path] = std::move(reads);
 }
 
 }  // namespace
@@ -161,7 +161,7 @@ struct Database::State {
     ~State()
     {
         try {
-            handOn(path, reads);
+            handOn(path, std::move(reads));  // the handle is going: nothing reads them after
         } catch (...) {
             // only a saving lost
         }

@@ -21,15 +21,6 @@ using jet::Value;
 using korvex::test::runChecked;
 using Rows = korvex::test::MdbRows;
 
-std::vector<std::string> lines(const std::string& text)
-{
-    std::vector<std::string> out;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        if (!line.empty())
-            out.push_back(line);
-    return out;
-}
 
 void expectContains(const std::string& text, const std::vector<std::string>& pieces)
 {
@@ -55,7 +46,7 @@ TEST_F(CreateInterop, TableOfEveryTypeThroughMdbSchemaAndMdbExport)
         jet::Database db = jet::Database::open(path);
         jet::createTable(db, jetcreate::allTypesSpec());
     }
-    EXPECT_EQ(lines(runChecked("mdb-tables -1 -S '" + path + "'")),
+    EXPECT_EQ(korvex::test::nonEmptyLines(runChecked("mdb-tables -1 -S '" + path + "'")),
               (std::vector<std::string>{"MSysObjects", "MSysACEs", "MSysQueries", "MSysRelationships", "AllTypes"}));
     EXPECT_EQ(korvex::test::mdbExportAsStored(path, "AllTypes").size(), 1u);  // the header line: an empty table
 
@@ -150,11 +141,11 @@ TEST_F(CreateInterop, ManyTablesAndAWideTable)
         jet::createTable(db, wide);
         names.push_back("Wide");
     }
-    EXPECT_EQ(lines(runChecked("mdb-tables -1 '" + path + "'")), names);
+    EXPECT_EQ(korvex::test::nonEmptyLines(runChecked("mdb-tables -1 '" + path + "'")), names);
     const std::string schema = runChecked("mdb-schema -T Wide '" + path + "' postgres");
     std::size_t texts = 0;
     std::size_t longs = 0;
-    for (const std::string& line : lines(schema)) {
+    for (const std::string& line : korvex::test::nonEmptyLines(schema)) {
         texts += line.find("VARCHAR (20)") != std::string::npos ? 1 : 0;
         longs += line.find("\tINTEGER") != std::string::npos ? 1 : 0;
     }

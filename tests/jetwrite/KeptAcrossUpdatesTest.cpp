@@ -8,57 +8,18 @@
 #include "jet/Connection.h"
 #include "jet/io/Journal.h"
 
+#include "PropertyBlob.h"
+
 #include <gtest/gtest.h>
 
 namespace {
 
 using jetwrite::TempCopy;
 
-void put16(jet::Blob& b, std::uint16_t v)
-{
-    b.push_back(static_cast<std::uint8_t>(v));
-    b.push_back(static_cast<std::uint8_t>(v >> 8));
-}
-
-void put32(jet::Blob& b, std::uint32_t v)
-{
-    put16(b, static_cast<std::uint16_t>(v));
-    put16(b, static_cast<std::uint16_t>(v >> 16));
-}
-
-jet::Blob ucs2(const std::string& ascii)
-{
-    jet::Blob b;
-    for (char c : ascii)
-        put16(b, static_cast<std::uint8_t>(c));
-    return b;
-}
-
 // A property blob giving one column a text DefaultValue.
 jet::Blob defaultBlob(const std::string& column, const std::string& expression)
 {
-    jet::Blob blob = {'M', 'R', '2', 0};
-    const jet::Blob name = ucs2("DefaultValue");
-    put32(blob, static_cast<std::uint32_t>(6 + 2 + name.size()));
-    put16(blob, 0x80);
-    put16(blob, static_cast<std::uint16_t>(name.size()));
-    blob.insert(blob.end(), name.begin(), name.end());
-    const jet::Blob target = ucs2(column);
-    const jet::Blob value = ucs2(expression);
-    jet::Blob body;
-    put32(body, static_cast<std::uint32_t>(6 + target.size()));
-    put16(body, static_cast<std::uint16_t>(target.size()));
-    body.insert(body.end(), target.begin(), target.end());
-    put16(body, static_cast<std::uint16_t>(8 + value.size()));
-    body.push_back(0);
-    body.push_back(0x0A);
-    put16(body, 0);
-    put16(body, static_cast<std::uint16_t>(value.size()));
-    body.insert(body.end(), value.begin(), value.end());
-    put32(blob, static_cast<std::uint32_t>(6 + body.size()));
-    put16(blob, 0x01);
-    blob.insert(blob.end(), body.begin(), body.end());
-    return blob;
+    return jetwrite::propertyBlob({{column.c_str(), 1, 0x0A, jetwrite::ucs2(expression)}});
 }
 
 void setProperties(const std::string& path, const jet::Blob& blob)

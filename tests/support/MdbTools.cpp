@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <sstream>
 #include <stdexcept>
 #include <sys/wait.h>
 
@@ -57,6 +58,16 @@ std::string runCommand(const std::string& command, int* status)
     const int rc = ::pclose(pipe.release());
     if (status != nullptr)
         *status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+    return out;
+}
+
+std::vector<std::string> nonEmptyLines(const std::string& text)
+{
+    std::vector<std::string> out;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        if (!line.empty())
+            out.push_back(line);
     return out;
 }
 

@@ -13,6 +13,8 @@ using MdbRows = std::vector<std::vector<std::string>>;
 // What a shell command prints on stdout, and its exit status (-1 when it did
 // not exit normally).
 std::string runCommand(const std::string& command, int* status = nullptr);
+// The lines of a command's output, empty ones left out.
+std::vector<std::string> nonEmptyLines(const std::string& text);
 // `s` in single quotes, safe as one word of a shell command.
 std::string shellQuote(const std::string& s);
 

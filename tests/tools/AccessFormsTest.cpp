@@ -58,15 +58,6 @@ std::string bwstool(const std::string& args, int* status)
     return runCommand(std::string(KORVEX_BIN_DIR) + "/bwstool " + args + " 2>&1", status);
 }
 
-std::vector<std::string> lines(const std::string& text)
-{
-    std::vector<std::string> out;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        if (!line.empty())
-            out.push_back(line);
-    return out;
-}
 
 class AccessFormsTest : public ::testing::TestWithParam<Fixture> {
 protected:
@@ -82,7 +73,7 @@ TEST_P(AccessFormsTest, ChecksCleanAndEveryTableTakesRows)
     std::string out = bwstool("check " + shellQuote(m_file), &status);
     ASSERT_EQ(status, 0) << out;
 
-    const std::vector<std::string> tables = lines(bwstool("tables " + shellQuote(m_file), &status));
+    const std::vector<std::string> tables = korvex::test::nonEmptyLines(bwstool("tables " + shellQuote(m_file), &status));
     ASSERT_EQ(status, 0);
     for (const std::string& table : tables) {
         const std::size_t before = korvex::test::haveMdbTools() ? korvex::test::mdbExport(m_file, table).size() : 0;
